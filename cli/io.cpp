@@ -1,0 +1,128 @@
+#include "cli/io.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace cli {
+namespace {
+
+#ifdef _WIN32
+// The Windows C runtime moves at most an unsigned int per call.
+constexpr std::size_t maxTransfer = 1U << 30U;
+std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) {
+    return _read(fd, buffer, static_cast<unsigned>(std::min(size, maxTransfer)));
+}
+std::ptrdiff_t writeSome(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(std::min(size, maxTransfer)));
+}
+#else
+// Linux transfers at most this much per call anyway.
+constexpr std::size_t maxTransfer = 0x7ffff000;
+std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) {
+    return ::read(fd, buffer, std::min(size, maxTransfer));
+}
+std::ptrdiff_t writeSome(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, std::min(size, maxTransfer));
+}
+#endif
+
+int writeAll(int fd, std::string_view text) noexcept {
+    while (!text.empty()) {
+        const std::ptrdiff_t written = writeSome(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;  // no progress and no error: do not spin
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+}  // namespace
+
+OutputBuffer::~OutputBuffer() { std::free(data_); }
+
+bool OutputBuffer::reserveMore(std::size_t extra) noexcept {
+    if (extra <= capacity_ - size_) {
+        return true;
+    }
+    if (extra > std::numeric_limits<std::size_t>::max() / 2 - size_) {
+        return false;
+    }
+    const std::size_t wanted = size_ + extra;
+    const std::size_t grown = std::max(wanted, capacity_ + capacity_ / 2);
+    void* moved = std::realloc(data_, grown);
+    if (moved == nullptr) {
+        moved = std::realloc(data_, wanted);
+        if (moved == nullptr) {
+            return false;
+        }
+        capacity_ = wanted;
+    } else {
+        capacity_ = grown;
+    }
+    data_ = static_cast<char*>(moved);
+    return true;
+}
+
+void useBinaryStandardStreams() noexcept {
+#ifdef _WIN32
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+#endif
+}
+
+std::ptrdiff_t readStandardInput(void* buffer, std::size_t size) noexcept {
+    for (;;) {
+        const std::ptrdiff_t count = readSome(0, buffer, size);
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
+std::optional<std::uint64_t> standardInputFileSize() noexcept {
+    struct stat status {};
+    if (fstat(0, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+int writeStandardOutput(std::string_view text) noexcept { return writeAll(1, text); }
+
+void writeStandardError(std::string_view text) noexcept { static_cast<void>(writeAll(2, text)); }
+
+void reportFailure(std::string_view program, std::string_view what, int error) noexcept {
+    try {
+        std::string line(program);
+        line += ": ";
+        line += what;
+        line += ": ";
+        line += std::strerror(error);
+        line += '\n';
+        writeStandardError(line);
+    } catch (...) {
+        writeStandardError(what);
+        writeStandardError("\n");
+    }
+}
+
+}  // namespace cli

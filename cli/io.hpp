@@ -1,0 +1,61 @@
+// Standard input and output for both programs: raw reads and writes with
+// every failure reported, and the growable buffer that holds a result until
+// its single write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace cli {
+
+// A byte buffer with uninitialised spare capacity. Large blocks grow by
+// realloc, which the C library moves by remapping pages, not by copying.
+class OutputBuffer {
+public:
+    OutputBuffer() = default;
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+    ~OutputBuffer();
+
+    // Makes room for at least extra more bytes; false when memory runs out.
+    [[nodiscard]] bool reserveMore(std::size_t extra) noexcept;
+
+    char* data() noexcept { return data_; }
+    const char* data() const noexcept { return data_; }
+    char* end() noexcept { return data_ + size_; }
+    std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    std::string_view view() const noexcept { return {data_, size_}; }
+    // size must not exceed the capacity.
+    void resize(std::size_t size) noexcept { size_ = size; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Puts standard input and output in binary mode where the platform
+// distinguishes text from binary (no line-end translation).
+void useBinaryStandardStreams() noexcept;
+
+// Reads up to size bytes of standard input; retries interrupted reads.
+// Returns the count (0 at the end of input) or -1 with errno set.
+std::ptrdiff_t readStandardInput(void* buffer, std::size_t size) noexcept;
+
+// The size of standard input when it is a regular file.
+std::optional<std::uint64_t> standardInputFileSize() noexcept;
+
+// Writes all of text to standard output, retrying partial and interrupted
+// writes. Returns 0 or the errno of the failure.
+int writeStandardOutput(std::string_view text) noexcept;
+
+// Writes text to standard error; a failure there cannot be reported.
+void writeStandardError(std::string_view text) noexcept;
+
+// Writes "program: what: reason" and a line feed to standard error.
+void reportFailure(std::string_view program, std::string_view what, int error) noexcept;
+
+}  // namespace cli

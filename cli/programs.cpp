@@ -1,0 +1,32 @@
+#include "cli/programs.hpp"
+
+namespace cli {
+
+OptionSet registerEncoderOptions(EncoderOptions& values) {
+    return {
+        {"s", "Shift amount for the cipher -- '-s 2' will encode A as 03 instead of 01", &values.shift},
+        {"g", "Group size for output formatting -- '-g 5' will output numbers in groups of 5", &values.groupSize},
+        {"l", "Line size by number of groups -- '-l 4' will split to a new line after every 4th group",
+         &values.lineSize},
+    };
+}
+
+OptionSet registerDecoderOptions(DecoderOptions& values) {
+    return {{"s", "Shift amount for the cipher", &values.shift}};
+}
+
+const ProgramText encoderText = {
+    "  A companion program to veltrane, intended to make easy work of making very basic ciphers for veltrane "
+    "projects.\n",
+    "  %s -s 2 -g 4 <<< \"This is a test\"\n",
+    "  %s -s 16 -g 5 -l 4 < file.txt | veltrane -r\n",
+};
+
+const ProgramText decoderText = {
+    "  A companion program to veltrane, intended to make easy work of decrypting very basic ciphers for veltrane "
+    "projects using the logic of velpack.\n",
+    "  %s -s 2 <<< \"22101 12102 11210 20302 22072 122\"\n",
+    "  %s -s 16 < file.txt\n",
+};
+
+}  // namespace cli

@@ -1,0 +1,29 @@
+// The options and usage texts of velpack and velunpack.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/options.hpp"
+#include "cli/usage.hpp"
+
+namespace cli {
+
+struct EncoderOptions {
+    std::int64_t shift = 0;
+    std::int64_t groupSize = 0;
+    std::int64_t lineSize = 0;
+};
+
+struct DecoderOptions {
+    std::int64_t shift = 0;
+};
+
+// Registers -s, -g and -l, in that order, bound to values.
+OptionSet registerEncoderOptions(EncoderOptions& values);
+// Registers -s, bound to values.
+OptionSet registerDecoderOptions(DecoderOptions& values);
+
+extern const ProgramText encoderText;
+extern const ProgramText decoderText;
+
+}  // namespace cli
