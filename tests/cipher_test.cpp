@@ -1,0 +1,101 @@
+#include "cipher/cipher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr std::int64_t maxShift = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t minShift = std::numeric_limits<std::int64_t>::min();
+
+TEST(EncodeChar, FindsExactlyTheAlphabet) {
+    for (char32_t c = 0; c < 0x300; ++c) {
+        const auto at = cipher::alphabet.find(static_cast<char>(c));
+        const std::int64_t expected =
+            c < 0x80 && at != std::string_view::npos ? static_cast<std::int64_t>(at) : cipher::failureMarker;
+        EXPECT_EQ(cipher::encodeChar(c), expected) << "U+" << std::hex << static_cast<std::uint32_t>(c);
+    }
+    EXPECT_EQ(cipher::encodeChar(U' '), 0);
+    EXPECT_EQ(cipher::encodeChar(U'A'), 1);
+    EXPECT_EQ(cipher::encodeChar(U'Z'), 26);
+    EXPECT_EQ(cipher::encodeChar(U'0'), 27);
+    EXPECT_EQ(cipher::encodeChar(U'9'), 36);
+    EXPECT_EQ(cipher::encodeChar(U'a'), -1);
+    EXPECT_EQ(cipher::encodeChar(U'É'), -1);
+    EXPECT_EQ(cipher::encodeChar(0x141), -1);  // low byte is 'A'
+}
+
+TEST(Shift, Examples) {
+    EXPECT_EQ(cipher::applyShift(1, 2), 3);
+    EXPECT_EQ(cipher::applyShift(36, 1), 0);
+    EXPECT_EQ(cipher::applyShift(0, -1), 36);
+    EXPECT_EQ(cipher::applyShift(5, 37), 5);
+    EXPECT_EQ(cipher::applyShift(5, -38), 4);
+    EXPECT_EQ(cipher::applyReverseShift(0, 1), 36);
+}
+
+// The true sum modulo 37, not the wrapped 64-bit sum, at the limits.
+TEST(Shift, ExactAtTheLimits) {
+    // 2^63 - 1 = 37 * 249280325320399346 + 5
+    EXPECT_EQ(cipher::applyShift(1, maxShift), 6);
+    EXPECT_EQ(cipher::applyReverseShift(6, maxShift), 1);
+    // -2^63 = -(37 * 249280325320399346 + 6)
+    EXPECT_EQ(cipher::applyShift(1, minShift), 32);
+    EXPECT_EQ(cipher::applyReverseShift(1, minShift), 7);
+    EXPECT_EQ(cipher::applyShift(maxShift, maxShift), 10);
+    EXPECT_EQ(cipher::applyShift(minShift, minShift), 25);
+    EXPECT_EQ(cipher::applyReverseShift(minShift, maxShift), 26);
+}
+
+TEST(Shift, EveryCodeRoundTripsForEveryKindOfShift) {
+    const std::int64_t shifts[] = {0, 1, -1, 36, 37, -37, 38, 1000003, maxShift, maxShift - 36, minShift,
+                                   minShift + 1, minShift + 37};
+    for (const std::int64_t shift : shifts) {
+        for (std::int64_t code = 0; code < 37; ++code) {
+            const std::int64_t shifted = cipher::applyShift(code, shift);
+            ASSERT_GE(shifted, 0);
+            ASSERT_LT(shifted, 37);
+            EXPECT_EQ(cipher::applyReverseShift(shifted, shift), code) << "shift " << shift << " code " << code;
+        }
+    }
+}
+
+TEST(Shift, DependsOnlyOnTheShiftModulo37) {
+    for (std::int64_t shift = -80; shift <= 80; ++shift) {
+        for (std::int64_t code = 0; code < 37; ++code) {
+            EXPECT_EQ(cipher::applyShift(code, shift), ((code + shift) % 37 + 37) % 37);
+            EXPECT_EQ(cipher::applyReverseShift(code, shift), ((code - shift) % 37 + 37) % 37);
+        }
+    }
+}
+
+TEST(DecodePair, Table) {
+    const struct {
+        const char* text;
+        std::int32_t symbol;
+    } cases[] = {
+        {"00", ' '}, {"01", 'A'}, {"26", 'Z'}, {"27", '0'}, {"36", '9'}, {"+5", 'E'}, {"5", 'E'},
+        {"-0", ' '}, {"+0", ' '}, {"0036", '9'}, {"37", -1}, {"99", -1}, {"-1", -1}, {"ab", -1},
+        {"1 ", -1},  {" 1", -1},  {"", -1},     {"+", -1},   {"-", -1},  {"+-1", -1}, {"0x1", -1},
+        {"1_0", -1}, {"100000000000000000000000", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cipher::decodePair(c.text), c.symbol) << '"' << c.text << '"';
+    }
+}
+
+TEST(CodeText, IsAlwaysTwoDigits) {
+    for (std::int64_t code = 0; code < 37; ++code) {
+        const auto text = cipher::codeText(code);
+        char expected[3];
+        std::snprintf(expected, sizeof expected, "%02d", static_cast<int>(code));
+        EXPECT_EQ(std::string(text.data(), 2), expected);
+        EXPECT_EQ(cipher::decodePair({text.data(), 2}), static_cast<unsigned char>(cipher::alphabet[code]));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace process {
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+};
+
+Pipe makePipe() {
+    int fds[2];
+    check(pipe2(fds, O_CLOEXEC) == 0, "pipe2");
+    return {fds[0], fds[1]};
+}
+
+void closeIf(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+std::string temporaryFile(const std::string& content) {
+    char name[] = "/tmp/vel-input-XXXXXX";
+    const int fd = mkstemp(name);
+    check(fd >= 0, "mkstemp");
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        check(n > 0, "write");
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return name;
+}
+
+}  // namespace
+
+Result run(const std::string& program, const Run& how) {
+    std::vector<std::string> words;
+    if (how.argv) {
+        words = *how.argv;
+    } else {
+        words.push_back(program);
+        words.insert(words.end(), how.arguments.begin(), how.arguments.end());
+    }
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    int childInput = -1;
+    int feed = -1;  // our end of an input pipe
+    int terminal = -1;
+    std::string file;
+    switch (how.inputKind) {
+        case Input::pipe:
+        case Input::openPipe: {
+            const Pipe p = makePipe();
+            childInput = p.read;
+            feed = p.write;
+            break;
+        }
+        case Input::file:
+            file = temporaryFile(how.input);
+            childInput = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            break;
+        case Input::nullDevice:
+            childInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            break;
+        case Input::terminal: {
+            int slave = -1;
+            check(openpty(&terminal, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
+            fcntl(terminal, F_SETFD, FD_CLOEXEC);
+            fcntl(slave, F_SETFD, FD_CLOEXEC);
+            childInput = slave;
+            break;
+        }
+        case Input::directory:
+            childInput = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            break;
+        case Input::closed:
+            break;
+    }
+    check(how.inputKind == Input::closed || childInput >= 0, "standard input");
+
+    Pipe out = makePipe();
+    const Pipe err = makePipe();
+    int childOutput = out.write;
+    if (how.outputKind == Output::full) {
+        childOutput = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        check(childOutput >= 0, "/dev/full");
+    } else if (how.outputKind == Output::closedEarly) {
+        closeIf(out.read);
+    }
+
+    const pid_t child = fork();
+    check(child >= 0, "fork");
+    if (child == 0) {
+        if (childInput >= 0) {
+            dup2(childInput, 0);
+        } else {
+            close(0);
+        }
+        dup2(childOutput, 1);
+        dup2(err.write, 2);
+        signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (childInput >= 0) {
+        close(childInput);
+    }
+    if (childOutput != out.write) {
+        close(childOutput);
+    }
+    closeIf(out.write);
+    close(err.write);
+
+    Result result;
+    std::size_t fed = 0;
+    if (feed >= 0 && how.input.empty() && how.inputKind == Input::pipe) {
+        closeIf(feed);
+    }
+    int outRead = out.read;
+    int errRead = err.read;
+    if (feed >= 0) {
+        fcntl(feed, F_SETFL, O_NONBLOCK);
+    }
+    while (outRead >= 0 || errRead >= 0) {
+        pollfd fds[3] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0},
+                         {fed < how.input.size() ? feed : -1, POLLOUT, 0}};
+        check(poll(fds, 3, 20000) > 0, "poll (the child hangs?)");
+        for (int i = 0; i < 2; ++i) {
+            int& fd = i == 0 ? outRead : errRead;
+            if (fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                char buffer[65536];
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    closeIf(fd);
+                } else {
+                    (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+                }
+            }
+        }
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            const ssize_t n = write(feed, how.input.data() + fed, how.input.size() - fed);
+            if (n > 0) {
+                fed += static_cast<std::size_t>(n);
+            } else if (errno != EAGAIN) {
+                fed = how.input.size();  // the child stopped reading
+            }
+            if (fed == how.input.size() && how.inputKind == Input::pipe) {
+                closeIf(feed);
+            }
+        }
+    }
+    int status = 0;
+    check(waitpid(child, &status, 0) == child, "waitpid");
+    closeIf(feed);
+    closeIf(terminal);
+    if (!file.empty()) {
+        unlink(file.c_str());
+    }
+    if (WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+Result run(const std::string& program, std::vector<std::string> arguments, std::string input) {
+    Run how;
+    how.arguments = std::move(arguments);
+    how.input = std::move(input);
+    return run(program, how);
+}
+
+}  // namespace process

@@ -1,0 +1,48 @@
+// Runs a built program as a child process with a chosen standard input and
+// standard output, and collects what it writes and how it ends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace process {
+
+enum class Input {
+    pipe,         // the text, then end of input
+    file,         // a regular file holding the text
+    nullDevice,   // /dev/null
+    terminal,     // the slave side of a pseudo-terminal
+    directory,    // a directory: every read fails
+    closed,       // no standard input at all
+    openPipe,     // the text, and the pipe stays open until the child ends
+};
+
+enum class Output {
+    pipe,         // collected
+    full,         // /dev/full: every write fails
+    closedEarly,  // a pipe whose reading end is already closed
+};
+
+struct Run {
+    std::vector<std::string> arguments;  // without the program name
+    std::string input;
+    Input inputKind = Input::pipe;
+    Output outputKind = Output::pipe;
+    bool ignoreSigpipe = false;                  // start the child with SIGPIPE ignored
+    std::optional<std::vector<std::string>> argv;  // the whole argument vector, replacing name and arguments
+};
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or -1 when ended by a signal
+    int signal = 0;   // the signal that ended it
+};
+
+Result run(const std::string& program, const Run& how);
+
+// Shorthand: the program with arguments and piped input.
+Result run(const std::string& program, std::vector<std::string> arguments, std::string input = {});
+
+}  // namespace process

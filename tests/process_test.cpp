@@ -1,0 +1,227 @@
+// The built programs as a user runs them: standard input from a pipe, a
+// file, an empty file, /dev/null and a terminal; output to a pipe, a full
+// device and a reader that has gone away; odd command lines.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "process.hpp"
+#include "velpack/encoder.hpp"
+
+namespace {
+
+using process::Input;
+using process::Output;
+
+const std::string velpack = VELPACK_PATH;
+const std::string velunpack = VELUNPACK_PATH;
+
+std::string usageOf(const std::string& program) {
+    process::Run how;
+    how.arguments = {"-h"};
+    return process::run(program, how).err;
+}
+
+struct InputCase {
+    Input kind;
+    std::string input;
+    std::string out;
+};
+
+TEST(Velpack, EveryKindOfStandardInput) {
+    const InputCase cases[] = {
+        {Input::pipe, "This is a test\n", "2210 1121 0211 2102 0302 2207 2122\n"},
+        {Input::file, "This is a test\nsecond line\n", "2210 1121 0211 2102 0302 2207 2122\n"},
+        {Input::pipe, "This is a test", "2210 1121 0211 2102 0302 2207 2122\n"},
+        {Input::file, "", "\n"},
+        {Input::pipe, "", "\n"},
+        {Input::pipe, "\nThis is a test\n", "\n"},
+        {Input::pipe, std::string("Th\0is is a test\n", 16), "2210 1121 0211 2102 0302 2207 2122\n"},
+    };
+    for (const auto& c : cases) {
+        process::Run how;
+        how.arguments = {"-s", "2", "-g", "4"};
+        how.input = c.input;
+        how.inputKind = c.kind;
+        const auto result = process::run(velpack, how);
+        EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.input);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST(Velpack, GoesOnAsSoonAsTheFirstLineHasArrived) {
+    process::Run how;
+    how.arguments = {"-s", "2"};
+    how.input = "This is a test\nthe writer keeps the pipe open";
+    how.inputKind = Input::openPipe;
+    const auto result = process::run(velpack, how);  // would hang if it waited for the end
+    EXPECT_EQ(result.out, "2210112102112102030222072122\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(Velpack, LongLineWithoutLineFeed) {
+    std::string input;
+    for (int i = 0; i < (6 << 20); ++i) {
+        input += static_cast<char>('a' + i % 26);
+    }
+    const auto result = process::run(velpack, {"-g", "5"}, input);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.size(), velpack::layoutLength(2ULL * input.size(), 5, 0) + 1);
+    EXPECT_EQ(result.out.substr(0, 12), "01020 30405 ");
+    EXPECT_EQ(result.out.back(), '\n');
+}
+
+struct RefusedCase {
+    Input kind;
+    std::vector<std::string> arguments;
+    std::string messageLine;  // before the usage screen
+    int status;
+};
+
+// Help requests and option errors come first, whatever standard input is; a
+// character device on standard input is refused after them.
+TEST(FrontEnd, UsageScreenAndExitStatuses) {
+    const RefusedCase cases[] = {
+        {Input::terminal, {"-s", "2"}, "", 1},
+        {Input::nullDevice, {}, "", 1},
+        {Input::terminal, {"-h"}, "", 0},
+        {Input::pipe, {"--help"}, "", 0},
+        {Input::nullDevice, {"-s", "2", "-h=1"}, "", 0},
+        {Input::terminal, {"-s", "08"}, "invalid value \"08\" for flag -s: parse error\n", 2},
+        {Input::pipe, {"-x", "-h"}, "flag provided but not defined: -x\n", 2},
+        {Input::pipe, {"-g"}, "flag needs an argument: -g\n", 2},
+        {Input::file, {"---g", "2"}, "bad flag syntax: ---g\n", 2},
+        {Input::pipe, {"-s=\xF0\x9F\x98\x80\x01\xE2\x80\xAE\xF3\xA0\x80\x81"},
+         "invalid value \"\xF0\x9F\x98\x80\\x01\\u202e\\U000e0001\" for flag -s: parse error\n", 2},
+    };
+    const std::string usage = usageOf(velpack);
+    ASSERT_EQ(usage.substr(0, usage.find('\n')), "Usage: " + velpack + " [options] <<< \"String\"");
+    for (const auto& c : cases) {
+        process::Run how;
+        how.arguments = c.arguments;
+        how.inputKind = c.kind;
+        how.input = "abc\n";
+        const auto result = process::run(velpack, how);
+        EXPECT_EQ(result.out, "") << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.err, c.messageLine + usage) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.status, c.status) << ::testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(FrontEnd, ProgramNameIsTheFirstWordUnchanged) {
+    process::Run how;
+    how.argv = std::vector<std::string>{"some/other name%s", "-h"};
+    const auto result = process::run(velunpack, how);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "Usage: some/other name%s [options] <<< \"String\"");
+    EXPECT_EQ(result.status, 0);
+}
+
+// With an empty command line the path of the running program names it.
+TEST(FrontEnd, EmptyCommandLine) {
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(velpack.c_str(), resolved), nullptr);
+    for (const auto& argv : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+        process::Run how;
+        how.argv = argv;
+        how.inputKind = Input::terminal;
+        const auto result = process::run(velpack, how);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                  "Usage: " + std::string(resolved) + " [options] <<< \"String\"");
+        EXPECT_EQ(result.status, 1);
+
+        how.inputKind = Input::pipe;
+        how.input = "ab\n";
+        const auto encoded = process::run(velpack, how);
+        EXPECT_EQ(encoded.out, "0102\n");
+        EXPECT_EQ(encoded.status, 0);
+    }
+}
+
+struct FailureCase {
+    std::string program;
+    Input input;
+    Output output;
+    bool ignoreSigpipe;
+    std::string err;
+    int status;
+    int signal;
+};
+
+TEST(Failures, ReadAndWriteErrorsAreReported) {
+    const FailureCase cases[] = {
+        {velpack, Input::directory, Output::pipe, false, ": error reading standard input: Is a directory\n", 1, 0},
+        {velunpack, Input::directory, Output::pipe, false, ": error reading standard input: Is a directory\n", 1, 0},
+        {velpack, Input::closed, Output::pipe, false, ": error reading standard input: Bad file descriptor\n", 1, 0},
+        {velunpack, Input::closed, Output::pipe, false, ": error reading standard input: Bad file descriptor\n", 1, 0},
+        {velpack, Input::pipe, Output::full, false, ": error writing standard output: No space left on device\n", 1, 0},
+        {velunpack, Input::file, Output::full, false, ": error writing standard output: No space left on device\n", 1, 0},
+        {velpack, Input::pipe, Output::closedEarly, false, "", -1, SIGPIPE},
+        {velunpack, Input::pipe, Output::closedEarly, false, "", -1, SIGPIPE},
+        {velpack, Input::pipe, Output::closedEarly, true, ": error writing standard output: Broken pipe\n", 1, 0},
+        {velunpack, Input::pipe, Output::closedEarly, true, ": error writing standard output: Broken pipe\n", 1, 0},
+    };
+    for (const auto& c : cases) {
+        process::Run how;
+        how.input = "0102\n";
+        how.inputKind = c.input;
+        how.outputKind = c.output;
+        how.ignoreSigpipe = c.ignoreSigpipe;
+        const auto result = process::run(c.program, how);
+        const std::string where = c.program + " case " + std::to_string(&c - cases);
+        EXPECT_EQ(result.out, "") << where;
+        EXPECT_EQ(result.err, c.err.empty() ? "" : c.program + c.err) << where;
+        EXPECT_EQ(result.status, c.status) << where;
+        EXPECT_EQ(result.signal, c.signal) << where;
+    }
+}
+
+TEST(Velunpack, EveryKindOfStandardInput) {
+    const InputCase cases[] = {
+        {Input::pipe, "22101 12102 11210 20302 22072 122\n", "THIS IS A TEST\n"},
+        {Input::file, "2210 1121\r\n0211 2102\r\n0302 2207\r\n2122\r\n", "THIS IS A TEST\n"},
+        {Input::file, "", "\n"},
+        {Input::pipe, "", "\n"},
+        {Input::pipe, std::string("01\0" "02", 5), "9\n"},  // 01 under shift 2; the NUL pairs with 0
+    };
+    for (const auto& c : cases) {
+        process::Run how;
+        how.arguments = {"-s", "2"};
+        how.input = c.input;
+        how.inputKind = c.kind;
+        const auto result = process::run(velunpack, how);
+        EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.input);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST(Velunpack, UsageScreenAndOptionErrors) {
+    const std::string usage = usageOf(velunpack);
+    EXPECT_EQ(usage.substr(usage.find("Options:")), "Options:\n  -s int\n    \tShift amount for the cipher\n\nExamples:\n  " +
+                                                        velunpack + " -s 2 <<< \"22101 12102 11210 20302 22072 122\"\n  " +
+                                                        velunpack + " -s 16 < file.txt\n");
+    const auto group = process::run(velunpack, {"-g", "4"}, "01");
+    EXPECT_EQ(group.err, "flag provided but not defined: -g\n" + usage);
+    EXPECT_EQ(group.status, 2);
+    const auto range = process::run(velunpack, {"-s", "-9223372036854775809"}, "01");
+    EXPECT_EQ(range.err, "invalid value \"-9223372036854775809\" for flag -s: value out of range\n" + usage);
+    EXPECT_EQ(range.status, 2);
+    process::Run terminal;
+    terminal.inputKind = Input::terminal;
+    const auto refused = process::run(velunpack, terminal);
+    EXPECT_EQ(refused.err, usage);
+    EXPECT_EQ(refused.status, 1);
+}
+
+TEST(Velunpack, ExactShiftAtTheLimit) {
+    EXPECT_EQ(process::run(velunpack, {"-s", "-9223372036854775808"}, "01").out, "G\n");
+    EXPECT_EQ(process::run(velpack, {"-s", "9223372036854775807"}, "A\n").out, "06\n");
+}
+
+}  // namespace
