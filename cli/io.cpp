@@ -57,7 +57,9 @@ int writeAll(int fd, std::string_view text) noexcept {
 
 }  // namespace
 
-OutputBuffer::~OutputBuffer() { std::free(data_); }
+OutputBuffer::~OutputBuffer() {
+    std::free(data_);
+}
 
 bool OutputBuffer::reserveMore(std::size_t extra) noexcept {
     if (extra <= capacity_ - size_) {
@@ -106,9 +108,13 @@ std::optional<std::uint64_t> standardInputFileSize() noexcept {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-int writeStandardOutput(std::string_view text) noexcept { return writeAll(1, text); }
+int writeStandardOutput(std::string_view text) noexcept {
+    return writeAll(1, text);
+}
 
-void writeStandardError(std::string_view text) noexcept { static_cast<void>(writeAll(2, text)); }
+void writeStandardError(std::string_view text) noexcept {
+    static_cast<void>(writeAll(2, text));
+}
 
 void reportFailure(std::string_view program, std::string_view what, int error) noexcept {
     try {

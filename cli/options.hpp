@@ -26,7 +26,7 @@ enum class ParseOutcome { proceed, help, error };
 
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::proceed;
-    std::string message;  // the error line, without its line feed
+    std::string message;       // the error line, without its line feed
     std::size_t leftOver = 0;  // index of the first argument not parsed
 };
 

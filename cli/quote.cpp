@@ -13,7 +13,7 @@ bool isPrintable(char32_t character) noexcept {
     }
     const auto ranges = printableRanges();
     const auto after = std::upper_bound(ranges.begin(), ranges.end(), character,
-                                         [](char32_t c, const CodeRange& range) { return c < range.first; });
+                                        [](char32_t c, const CodeRange& range) { return c < range.first; });
     return after != ranges.begin() && character <= std::prev(after)->last;
 }
 
@@ -34,7 +34,7 @@ std::size_t decodeUtf8(std::string_view text, char32_t& character) noexcept {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         value = lead & 0x0FU;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
         high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
@@ -84,16 +84,35 @@ std::string quote(std::string_view text) {
         }
         text.remove_prefix(length);
         switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\a': out += "\\a"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\v': out += "\\v"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\a':
+                out += "\\a";
+                continue;
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\v':
+                out += "\\v";
+                continue;
+            default:
+                break;
         }
         if (isPrintable(c)) {
             // Printable: copy the original bytes.

@@ -52,8 +52,8 @@ TEST(Shift, ExactAtTheLimits) {
 }
 
 TEST(Shift, EveryCodeRoundTripsForEveryKindOfShift) {
-    const std::int64_t shifts[] = {0, 1, -1, 36, 37, -37, 38, 1000003, maxShift, maxShift - 36, minShift,
-                                   minShift + 1, minShift + 37};
+    const std::int64_t shifts[] = {
+        0, 1, -1, 36, 37, -37, 38, 1000003, maxShift, maxShift - 36, minShift, minShift + 1, minShift + 37};
     for (const std::int64_t shift : shifts) {
         for (std::int64_t code = 0; code < 37; ++code) {
             const std::int64_t shifted = cipher::applyShift(code, shift);
@@ -78,10 +78,29 @@ TEST(DecodePair, Table) {
         const char* text;
         std::int32_t symbol;
     } cases[] = {
-        {"00", ' '}, {"01", 'A'}, {"26", 'Z'}, {"27", '0'}, {"36", '9'}, {"+5", 'E'}, {"5", 'E'},
-        {"-0", ' '}, {"+0", ' '}, {"0036", '9'}, {"37", -1}, {"99", -1}, {"-1", -1}, {"ab", -1},
-        {"1 ", -1},  {" 1", -1},  {"", -1},     {"+", -1},   {"-", -1},  {"+-1", -1}, {"0x1", -1},
-        {"1_0", -1}, {"100000000000000000000000", -1},
+        {"00", ' '},
+        {"01", 'A'},
+        {"26", 'Z'},
+        {"27", '0'},
+        {"36", '9'},
+        {"+5", 'E'},
+        {"5", 'E'},
+        {"-0", ' '},
+        {"+0", ' '},
+        {"0036", '9'},
+        {"37", -1},
+        {"99", -1},
+        {"-1", -1},
+        {"ab", -1},
+        {"1 ", -1},
+        {" 1", -1},
+        {"", -1},
+        {"+", -1},
+        {"-", -1},
+        {"+-1", -1},
+        {"0x1", -1},
+        {"1_0", -1},
+        {"100000000000000000000000", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cipher::decodePair(c.text), c.symbol) << '"' << c.text << '"';

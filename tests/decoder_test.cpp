@@ -44,9 +44,14 @@ TEST(Decoder, CleaningAndPairing) {
         {"2210 1121 0211 2102 0302 2207 2122\r\n", 2, "THIS IS A TEST"},
         {"2210 1121\r\n0211 2102\r\n0302 2207\r\n2122\r\n", 2, "THIS IS A TEST"},
         {"2210\t1121", 2, "THIS"},
-        {"2210\xC2\xA0" "1121", 2, "THIS"},
-        {"0\v1\f0\xC2\x85" "2\xE1\x9A\x80" "0\xE2\x80\x8A" "3\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80", 0,
-         "ABC"},
+        {"2210\xC2\xA0"
+         "1121",
+         2, "THIS"},
+        {"0\v1\f0\xC2\x85"
+         "2\xE1\x9A\x80"
+         "0\xE2\x80\x8A"
+         "3\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80",
+         0, "ABC"},
         {" \t\r\n\xC2\xA0", 0, ""},
         // Signed pairs and numbers above 36.
         {"-1+7-9", 0, "9G1"},
@@ -60,13 +65,30 @@ TEST(Decoder, CleaningAndPairing) {
         {"1+", 0, ""},
         {"22101", 2, "TH"},
         // Non-ASCII bytes at even and odd offsets; a byte-order mark; UTF-16.
-        {"01\xC3\xA9" "02", 0, "AB"},
-        {"0\xC3\xA9" "0102", 0, "J"},
-        {"\xEF\xBB\xBF" "0102", 0, "J"},
-        {std::string("0\0" "1\0" "0\0" "2\0", 8), 0, ""},
-        {"01\xE2\x80\x8B" "02", 0, "A"},   // zero-width space is not white space
-        {"01\xE2\x80" "02", 0, "AB"},      // a cut sequence is not white space either
-        {"01\xC2" "02", 0, "A"},
+        {"01\xC3\xA9"
+         "02",
+         0, "AB"},
+        {"0\xC3\xA9"
+         "0102",
+         0, "J"},
+        {"\xEF\xBB\xBF"
+         "0102",
+         0, "J"},
+        {std::string("0\0"
+                     "1\0"
+                     "0\0"
+                     "2\0",
+                     8),
+         0, ""},
+        {"01\xE2\x80\x8B"
+         "02",
+         0, "A"},  // zero-width space is not white space
+        {"01\xE2\x80"
+         "02",
+         0, "AB"},  // a cut sequence is not white space either
+        {"01\xC2"
+         "02",
+         0, "A"},
         {"", 0, ""},
         {"01", INT64_MIN, "G"},
         {"01", INT64_MAX, "6"},
@@ -78,8 +100,29 @@ TEST(Decoder, CleaningAndPairing) {
 
 TEST(Decoder, MatchesReferenceOnRandomInput) {
     const std::vector<std::string> atoms = {
-        "0", "1", "2", "3", "9", "+", "-", " ", "\n", "\r", "\t", "x", std::string(1, '\0'), "\xC2\xA0", "\xC2",
-        "\xE2\x80\x80", "\xE2\x80", "\xE2\x81\x9F", "\xE3\x80\x80", "\xE1\x9A\x80", "\xEF\xBB\xBF", "\xC3\xA9", "\xFF",
+        "0",
+        "1",
+        "2",
+        "3",
+        "9",
+        "+",
+        "-",
+        " ",
+        "\n",
+        "\r",
+        "\t",
+        "x",
+        std::string(1, '\0'),
+        "\xC2\xA0",
+        "\xC2",
+        "\xE2\x80\x80",
+        "\xE2\x80",
+        "\xE2\x81\x9F",
+        "\xE3\x80\x80",
+        "\xE1\x9A\x80",
+        "\xEF\xBB\xBF",
+        "\xC3\xA9",
+        "\xFF",
         "\x80",
     };
     std::mt19937_64 random(1215);

@@ -37,7 +37,9 @@ TEST(FormatOutput, Layouts) {
         {INT64_MAX, INT64_MAX, "2210112102112102030222072122"},
         {1, 0, "2 2 1 0 1 1 2 1 0 2 1 1 2 1 0 2 0 3 0 2 2 2 0 7 2 1 2 2"},
         {4, 1, "2210 \n1121 \n0211 \n2102 \n0302 \n2207 \n2122"},
-        {1, 1, "2 \n2 \n1 \n0 \n1 \n1 \n2 \n1 \n0 \n2 \n1 \n1 \n2 \n1 \n0 \n2 \n0 \n3 \n0 \n2 \n2 \n2 \n0 \n7 \n2 \n1 \n2 \n2"},
+        {1, 1,
+         "2 \n2 \n1 \n0 \n1 \n1 \n2 \n1 \n0 \n2 \n1 \n1 \n2 \n1 \n0 \n2 \n0 \n3 \n0 \n2 \n2 \n2 \n0 \n7 \n2 \n1 \n2 "
+         "\n2"},
         {0, 1, "2\n2\n1\n0\n1\n1\n2\n1\n0\n2\n1\n1\n2\n1\n0\n2\n0\n3\n0\n2\n2\n2\n0\n7\n2\n1\n2\n2"},
     };
     for (const auto& c : cases) {
@@ -67,8 +69,7 @@ void expectEveryWay(const EncodeCase& c) {
             << where << " in pieces of " << size;
     }
     for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
-        EXPECT_EQ(reference::encodeInPieces(c.input, c.shift, c.groupSize, c.lineSize, {cut, c.input.size()}),
-                  c.output)
+        EXPECT_EQ(reference::encodeInPieces(c.input, c.shift, c.groupSize, c.lineSize, {cut, c.input.size()}), c.output)
             << where << " cut at " << cut;
     }
 }
@@ -122,9 +123,37 @@ TEST(Encoder, LinesTrimmingAndTheAcceptedSet) {
 // random pieces, against the reference; every byte value appears.
 TEST(Encoder, MatchesReferenceOnRandomInput) {
     const std::vector<std::string> atoms = {
-        "a", "Z", "7", " ", " ", "\t", "\r", "\v", "!", std::string(1, '\0'), "\x1A", "\xC4\xB1", "\xC5\xBF", "\xC4",
-        "\xC5", "\xB1", "\xBF", "\xC2\xA0", "\xC2\x85", "\xC2", "\xE2\x80\x80", "\xE2\x80\xAF", "\xE2\x81\x9F",
-        "\xE2\x80", "\xE2", "\xE1\x9A\x80", "\xE3\x80\x80", "\xE3\x80", "\xEF\xBB\xBF", "\xC3\xA9", "\xF0\x9F\x98\x80",
+        "a",
+        "Z",
+        "7",
+        " ",
+        " ",
+        "\t",
+        "\r",
+        "\v",
+        "!",
+        std::string(1, '\0'),
+        "\x1A",
+        "\xC4\xB1",
+        "\xC5\xBF",
+        "\xC4",
+        "\xC5",
+        "\xB1",
+        "\xBF",
+        "\xC2\xA0",
+        "\xC2\x85",
+        "\xC2",
+        "\xE2\x80\x80",
+        "\xE2\x80\xAF",
+        "\xE2\x81\x9F",
+        "\xE2\x80",
+        "\xE2",
+        "\xE1\x9A\x80",
+        "\xE3\x80\x80",
+        "\xE3\x80",
+        "\xEF\xBB\xBF",
+        "\xC3\xA9",
+        "\xF0\x9F\x98\x80",
         "\xFF",
     };
     std::mt19937_64 random(20261215);
@@ -165,8 +194,8 @@ TEST(Encoder, LongLinesMatchReference) {
     }
     for (const auto& [g, l] : std::vector<std::pair<int, int>>{{0, 0}, {5, 10}, {1, 0}, {0, 7}, {3, 1}, {16385, 2}}) {
         for (const std::size_t piece : {std::size_t{0}, std::size_t{4093}, std::size_t{65536}}) {
-            EXPECT_EQ(reference::encodeInPieces(input, 3, g, l, piece == 0 ? std::vector<std::size_t>{}
-                                                                            : std::vector<std::size_t>{piece}),
+            EXPECT_EQ(reference::encodeInPieces(
+                          input, 3, g, l, piece == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{piece}),
                       reference::encode(input, 3, g, l))
                 << "-g " << g << " -l " << l << " pieces " << piece;
         }

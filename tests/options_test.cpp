@@ -63,8 +63,8 @@ TEST(ParseArguments, AcceptedCommandLines) {
 
 TEST(ParseArguments, HelpRequests) {
     const std::vector<std::vector<const char*>> cases = {
-        {"-h"}, {"-help"}, {"--h"}, {"--help"}, {"-h=1"}, {"--help=x"}, {"-s", "2", "-h"}, {"-h", "-x"},
-        {"-h", "-s", "08"},
+        {"-h"},       {"-help"},         {"--h"},      {"--help"},         {"-h=1"},
+        {"--help=x"}, {"-s", "2", "-h"}, {"-h", "-x"}, {"-h", "-s", "08"},
     };
     for (const auto& arguments : cases) {
         EXPECT_EQ(parseEncoder(arguments).result.outcome, ParseOutcome::help) << ::testing::PrintToString(arguments);

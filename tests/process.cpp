@@ -149,8 +149,7 @@ Result run(const std::string& program, const Run& how) {
         fcntl(feed, F_SETFL, O_NONBLOCK);
     }
     while (outRead >= 0 || errRead >= 0) {
-        pollfd fds[3] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0},
-                         {fed < how.input.size() ? feed : -1, POLLOUT, 0}};
+        pollfd fds[3] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}, {fed < how.input.size() ? feed : -1, POLLOUT, 0}};
         check(poll(fds, 3, 20000) > 0, "poll (the child hangs?)");
         for (int i = 0; i < 2; ++i) {
             int& fd = i == 0 ? outRead : errRead;

@@ -9,13 +9,13 @@
 namespace process {
 
 enum class Input {
-    pipe,         // the text, then end of input
-    file,         // a regular file holding the text
-    nullDevice,   // /dev/null
-    terminal,     // the slave side of a pseudo-terminal
-    directory,    // a directory: every read fails
-    closed,       // no standard input at all
-    openPipe,     // the text, and the pipe stays open until the child ends
+    pipe,        // the text, then end of input
+    file,        // a regular file holding the text
+    nullDevice,  // /dev/null
+    terminal,    // the slave side of a pseudo-terminal
+    directory,   // a directory: every read fails
+    closed,      // no standard input at all
+    openPipe,    // the text, and the pipe stays open until the child ends
 };
 
 enum class Output {
@@ -29,7 +29,7 @@ struct Run {
     std::string input;
     Input inputKind = Input::pipe;
     Output outputKind = Output::pipe;
-    bool ignoreSigpipe = false;                  // start the child with SIGPIPE ignored
+    bool ignoreSigpipe = false;                    // start the child with SIGPIPE ignored
     std::optional<std::vector<std::string>> argv;  // the whole argument vector, replacing name and arguments
 };
 

@@ -97,8 +97,10 @@ TEST(FrontEnd, UsageScreenAndExitStatuses) {
         {Input::pipe, {"-x", "-h"}, "flag provided but not defined: -x\n", 2},
         {Input::pipe, {"-g"}, "flag needs an argument: -g\n", 2},
         {Input::file, {"---g", "2"}, "bad flag syntax: ---g\n", 2},
-        {Input::pipe, {"-s=\xF0\x9F\x98\x80\x01\xE2\x80\xAE\xF3\xA0\x80\x81"},
-         "invalid value \"\xF0\x9F\x98\x80\\x01\\u202e\\U000e0001\" for flag -s: parse error\n", 2},
+        {Input::pipe,
+         {"-s=\xF0\x9F\x98\x80\x01\xE2\x80\xAE\xF3\xA0\x80\x81"},
+         "invalid value \"\xF0\x9F\x98\x80\\x01\\u202e\\U000e0001\" for flag -s: parse error\n",
+         2},
     };
     const std::string usage = usageOf(velpack);
     ASSERT_EQ(usage.substr(0, usage.find('\n')), "Usage: " + velpack + " [options] <<< \"String\"");
@@ -160,7 +162,8 @@ TEST(Failures, ReadAndWriteErrorsAreReported) {
         {velpack, Input::closed, Output::pipe, false, ": error reading standard input: Bad file descriptor\n", 1, 0},
         {velunpack, Input::closed, Output::pipe, false, ": error reading standard input: Bad file descriptor\n", 1, 0},
         {velpack, Input::pipe, Output::full, false, ": error writing standard output: No space left on device\n", 1, 0},
-        {velunpack, Input::file, Output::full, false, ": error writing standard output: No space left on device\n", 1, 0},
+        {velunpack, Input::file, Output::full, false, ": error writing standard output: No space left on device\n", 1,
+         0},
         {velpack, Input::pipe, Output::closedEarly, false, "", -1, SIGPIPE},
         {velunpack, Input::pipe, Output::closedEarly, false, "", -1, SIGPIPE},
         {velpack, Input::pipe, Output::closedEarly, true, ": error writing standard output: Broken pipe\n", 1, 0},
@@ -187,7 +190,11 @@ TEST(Velunpack, EveryKindOfStandardInput) {
         {Input::file, "2210 1121\r\n0211 2102\r\n0302 2207\r\n2122\r\n", "THIS IS A TEST\n"},
         {Input::file, "", "\n"},
         {Input::pipe, "", "\n"},
-        {Input::pipe, std::string("01\0" "02", 5), "9\n"},  // 01 under shift 2; the NUL pairs with 0
+        {Input::pipe,
+         std::string("01\0"
+                     "02",
+                     5),
+         "9\n"},  // 01 under shift 2; the NUL pairs with 0
     };
     for (const auto& c : cases) {
         process::Run how;
@@ -203,9 +210,9 @@ TEST(Velunpack, EveryKindOfStandardInput) {
 
 TEST(Velunpack, UsageScreenAndOptionErrors) {
     const std::string usage = usageOf(velunpack);
-    EXPECT_EQ(usage.substr(usage.find("Options:")), "Options:\n  -s int\n    \tShift amount for the cipher\n\nExamples:\n  " +
-                                                        velunpack + " -s 2 <<< \"22101 12102 11210 20302 22072 122\"\n  " +
-                                                        velunpack + " -s 16 < file.txt\n");
+    EXPECT_EQ(usage.substr(usage.find("Options:")),
+              "Options:\n  -s int\n    \tShift amount for the cipher\n\nExamples:\n  " + velunpack +
+                  " -s 2 <<< \"22101 12102 11210 20302 22072 122\"\n  " + velunpack + " -s 16 < file.txt\n");
     const auto group = process::run(velunpack, {"-g", "4"}, "01");
     EXPECT_EQ(group.err, "flag provided but not defined: -g\n" + usage);
     EXPECT_EQ(group.status, 2);

@@ -23,24 +23,24 @@ TEST(Quote, Table) {
         {"\"\\", R"("\"\\")"},
         {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
         {std::string("\0\x01\x1b\x7f", 4), R"("\x00\x01\x1b\x7f")"},
-        {"é€ß", "\"é€ß\""},                   // letters and symbols stay
+        {"é€ß", "\"é€ß\""},                            // letters and symbols stay
         {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},  // U+1F600, a symbol
-        {"\xC2\x85", R"("\u0085")"},               // a control above U+007F
-        {"\xC2\xA0", R"("\u00a0")"},               // no-break space
-        {"\xE3\x80\x80", R"("\u3000")"},           // ideographic space
-        {"\xEF\xBB\xBF", R"("\ufeff")"},           // format character
-        {"\xEE\x80\x80", R"("\ue000")"},           // private use
-        {"\xF3\xA0\x80\x81", R"("\U000e0001")"},   // format character above U+FFFF
-        {"\xF4\x8F\xBF\xBF", R"("\U0010ffff")"},   // unassigned
-        {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},      // U+FFFD itself is a symbol
+        {"\xC2\x85", R"("\u0085")"},                   // a control above U+007F
+        {"\xC2\xA0", R"("\u00a0")"},                   // no-break space
+        {"\xE3\x80\x80", R"("\u3000")"},               // ideographic space
+        {"\xEF\xBB\xBF", R"("\ufeff")"},               // format character
+        {"\xEE\x80\x80", R"("\ue000")"},               // private use
+        {"\xF3\xA0\x80\x81", R"("\U000e0001")"},       // format character above U+FFFF
+        {"\xF4\x8F\xBF\xBF", R"("\U0010ffff")"},       // unassigned
+        {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},          // U+FFFD itself is a symbol
         // Invalid UTF-8: each byte on its own.
         {"\xff", R"("\xff")"},
         {"\x80", R"("\x80")"},
         {"\xC3", R"("\xc3")"},
         {"\xC3(", R"("\xc3(")"},
         {"\xE2\x82", R"("\xe2\x82")"},
-        {"\xC0\xAF", R"("\xc0\xaf")"},             // overlong
-        {"\xED\xA0\x80", R"("\xed\xa0\x80")"},     // surrogate
+        {"\xC0\xAF", R"("\xc0\xaf")"},                  // overlong
+        {"\xED\xA0\x80", R"("\xed\xa0\x80")"},          // surrogate
         {"\xF4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},  // above U+10FFFF
         {"a\xffz", R"("a\xffz")"},
     };

@@ -50,7 +50,10 @@ std::int64_t randomShift(std::mt19937_64& random) {
     constexpr std::int64_t extremes[] = {std::numeric_limits<std::int64_t>::min(),
                                          std::numeric_limits<std::int64_t>::min() + 1,
                                          std::numeric_limits<std::int64_t>::max(),
-                                         std::numeric_limits<std::int64_t>::max() - 1, 0, -1, 37};
+                                         std::numeric_limits<std::int64_t>::max() - 1,
+                                         0,
+                                         -1,
+                                         37};
     return random() % 3 == 0 ? extremes[random() % std::size(extremes)] : static_cast<std::int64_t>(random());
 }
 
@@ -61,7 +64,8 @@ TEST(RoundTrip, CoresGiveBackTheKeptText) {
         const std::int64_t shift = randomShift(random);
         const auto groupSize = static_cast<std::int64_t>(random() % 12) - 2;
         const auto lineSize = static_cast<std::int64_t>(random() % 12) - 2;
-        const std::string encoded = reference::encodeInPieces(sample.text, shift, groupSize, lineSize, {1 + random() % 9});
+        const std::string encoded =
+            reference::encodeInPieces(sample.text, shift, groupSize, lineSize, {1 + random() % 9});
         ASSERT_EQ(reference::decodeInPieces(encoded, shift, {1 + random() % 9}), sample.kept)
             << ::testing::PrintToString(sample.text) << " -s " << shift << " -g " << groupSize << " -l " << lineSize;
     }
@@ -74,7 +78,8 @@ TEST(RoundTrip, ProgramsGiveBackTheKeptText) {
         const std::string shift = std::to_string(randomShift(random));
         const std::string groupSize = std::to_string(static_cast<std::int64_t>(random() % 12) - 2);
         const std::string lineSize = std::to_string(static_cast<std::int64_t>(random() % 12) - 2);
-        const auto encoded = process::run(VELPACK_PATH, {"-s", shift, "-g", groupSize, "-l", lineSize}, sample.text + "\n");
+        const auto encoded =
+            process::run(VELPACK_PATH, {"-s", shift, "-g", groupSize, "-l", lineSize}, sample.text + "\n");
         ASSERT_EQ(encoded.status, 0);
         const auto decoded = process::run(VELUNPACK_PATH, {"-s", shift}, encoded.out);
         ASSERT_EQ(decoded.status, 0);

@@ -238,7 +238,8 @@ void finishEncoder(Encoder& encoder, cli::OutputBuffer& out) noexcept {
         encoder.committed = encoder.digits;
         encoder.cut.size = 0;
     }
-    out.resize(static_cast<std::size_t>(layoutLength(encoder.committed, encoder.groupSizeOption, encoder.lineSizeOption)));
+    out.resize(
+        static_cast<std::size_t>(layoutLength(encoder.committed, encoder.groupSizeOption, encoder.lineSizeOption)));
 }
 
 }  // namespace velpack

@@ -46,8 +46,8 @@ struct Encoder {
     std::int64_t groupSizeOption = 0;
     std::int64_t lineSizeOption = 0;
 
-    bool leading = true;               // still trimming the start of the line
-    cli::CutCharacter cut;  // a character cut by the end of the last piece
+    bool leading = true;          // still trimming the start of the line
+    cli::CutCharacter cut;        // a character cut by the end of the last piece
     std::uint64_t digits = 0;     // digits produced so far
     std::uint64_t committed = 0;  // digits up to the last character that is not white space
 

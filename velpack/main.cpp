@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     if (const auto fileSize = cli::standardInputFileSize()) {
         // Room for the whole result at once; pages that stay unused are
         // never touched.
-        static_cast<void>(out.reserveMore(static_cast<std::size_t>(
-            velpack::layoutLength(2 * *fileSize, options.groupSize, options.lineSize) + 1)));
+        static_cast<void>(out.reserveMore(
+            static_cast<std::size_t>(velpack::layoutLength(2 * *fileSize, options.groupSize, options.lineSize) + 1)));
     }
 
     const auto buffer = std::make_unique<unsigned char[]>(readSize);
@@ -43,9 +43,10 @@ int main(int argc, char** argv) {
         }
         // Only the first line counts; once its line feed is here the rest of
         // the input is neither used nor waited for.
-        const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(buffer.get(), '\n', static_cast<std::size_t>(count)));
-        const std::size_t used = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - buffer.get())
-                                                     : static_cast<std::size_t>(count);
+        const auto* lineFeed =
+            static_cast<const unsigned char*>(std::memchr(buffer.get(), '\n', static_cast<std::size_t>(count)));
+        const std::size_t used =
+            lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - buffer.get()) : static_cast<std::size_t>(count);
         if (!velpack::feedEncoder(*encoder, std::span(buffer.get(), used), out)) {
             cli::reportFailure(name, "error reading standard input", ENOMEM);
             return 1;
