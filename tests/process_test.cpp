@@ -219,11 +219,14 @@ TEST(Velunpack, UsageScreenAndOptionErrors) {
     const auto range = process::run(velunpack, {"-s", "-9223372036854775809"}, "01");
     EXPECT_EQ(range.err, "invalid value \"-9223372036854775809\" for flag -s: value out of range\n" + usage);
     EXPECT_EQ(range.status, 2);
-    process::Run terminal;
-    terminal.inputKind = Input::terminal;
-    const auto refused = process::run(velunpack, terminal);
-    EXPECT_EQ(refused.err, usage);
-    EXPECT_EQ(refused.status, 1);
+    for (const Input device : {Input::terminal, Input::nullDevice}) {
+        process::Run how;
+        how.inputKind = device;
+        const auto refused = process::run(velunpack, how);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, usage);
+        EXPECT_EQ(refused.status, 1);
+    }
 }
 
 TEST(Velunpack, ExactShiftAtTheLimit) {
