@@ -57,6 +57,9 @@ std::string temporaryFile(const std::string& content) {
 }  // namespace
 
 Result run(const std::string& program, const Run& how) {
+    // A child that ends without reading its input must not take the test
+    // process with it; the child gets its own SIGPIPE disposition below.
+    signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> words;
     if (how.argv) {
         words = *how.argv;
