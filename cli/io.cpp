@@ -88,6 +88,7 @@ void useBinaryStandardStreams() noexcept {
 #ifdef _WIN32
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
 #endif
 }
 

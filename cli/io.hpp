@@ -37,7 +37,7 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Puts standard input and output in binary mode where the platform
+// Puts standard input, output and error in binary mode where the platform
 // distinguishes text from binary (no line-end translation).
 void useBinaryStandardStreams() noexcept;
 
