@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Makes the packages with cpack into a temporary directory, checks what they
+# hold and runs the programs from each unpacked package.
+# Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION
+set -euo pipefail
+cpack=$1 config_file=$2 config=$3 version=$4
+source "$(dirname "$0")/installed_programs.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+generators=TGZ
+if command -v dpkg-deb >/dev/null; then
+    generators="DEB;TGZ"
+else
+    echo "dpkg-deb not found: the .deb is not checked"
+fi
+"$cpack" --config "$config_file" -G "$generators" -B "$work/out" ${config:+-C "$config"} >/dev/null
+
+# The tarball: one top directory with bin/ and share/man/man1/.
+tarball=$(echo "$work"/out/velpack-"$version"-*.tar.gz)
+[[ -f $tarball ]] || fail "no velpack-$version-*.tar.gz"
+mkdir "$work/tgz"
+tar -xzf "$tarball" -C "$work/tgz"
+top=$(echo "$work"/tgz/*)
+[[ -f $top/share/man/man1/velpack.1 && -f $top/share/man/man1/velunpack.1 ]] || fail "tarball lacks a manual page"
+check_installed_programs "$top/bin"
+
+if [[ $generators == *DEB* ]]; then
+    deb=$(echo "$work"/out/velpack_"$version"_*.deb)
+    [[ -f $deb ]] || fail "no velpack_${version}_*.deb"
+    [[ $(dpkg-deb -f "$deb" Package) == velpack ]] || fail "package name"
+    [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version"
+    [[ $(dpkg-deb -f "$deb" Architecture) == "$(dpkg --print-architecture)" ]] || fail "package architecture"
+    [[ $(dpkg-deb -f "$deb" Maintainer) == *'<'*@*'>' ]] || fail "package maintainer"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "package dependencies: $depends"
+    [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "package description"
+
+    dpkg-deb -x "$deb" "$work/deb"
+    for page in velpack.1 velunpack.1; do
+        [[ -f $work/deb/usr/share/man/man1/$page ]] || fail ".deb lacks /usr/share/man/man1/$page"
+    done
+    check_installed_programs "$work/deb/usr/bin"
+fi
+echo "packages: OK"
