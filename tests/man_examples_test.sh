@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs the examples of the manual pages with the built programs. In every
+# example block (.EX to .EE), a line "$ command", with the lines "> ..." that
+# continue it, is run by bash in a scratch directory with velpack and
+# velunpack on PATH; the lines after it, up to the next command, are its
+# expected standard output. Trailing spaces, which a page cannot show, are
+# not compared. Commands that pipe into veltrane, which is not part of this
+# project, are skipped.
+# Usage: man_examples_test.sh VELPACK VELUNPACK PAGE...
+set -uo pipefail
+velpack=$(realpath "$1") velunpack=$(realpath "$2")
+shift 2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+ln -s "$velpack" "$work/bin/velpack"
+ln -s "$velunpack" "$work/bin/velunpack"
+export PATH="$work/bin:$PATH"
+
+failures=0
+examples=0
+
+# The troff escapes used in the example blocks, as the reader sees them.
+plain() { sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g'; }
+
+run_example() {
+    [[ -n $command ]] || return 0
+    if [[ $command == *veltrane* ]]; then
+        command=
+        return 0
+    fi
+    local actual
+    actual=$(cd "$work/run" && bash -c "$command" 2>/dev/null | sed 's/ *$//')
+    examples=$((examples + 1))
+    if [[ $actual != "${expected%$'\n'}" ]]; then
+        printf 'FAIL: %s: $ %s\n--- expected\n%s--- actual\n%s\n' "$page" "$command" "$expected" "$actual"
+        failures=$((failures + 1))
+    fi
+    command=
+}
+
+for page in "$@"; do
+    rm -rf "$work/run"
+    mkdir "$work/run"
+    # The file.txt that the examples of each page speak of.
+    case $(basename "$page") in
+        velpack.1) printf 'This is a test\n' >"$work/run/file.txt" ;;
+        velunpack.1) velpack -s 16 -g 5 -l 4 <<<"This is a test" >"$work/run/file.txt" ;;
+    esac
+    before=$examples
+    command= expected= continuing=
+    while IFS= read -r line; do
+        if [[ $line == '.EX' || $line == '.EE' ]]; then
+            run_example
+        elif [[ $line == '$ '* ]]; then
+            run_example
+            command=${line#'$ '} expected= continuing=1
+        elif [[ -n $command && -n $continuing && $line == '> '* ]]; then
+            command+=$'\n'${line#'> '}
+        elif [[ -n $command ]]; then
+            continuing=
+            expected+=$line$'\n'
+        fi
+    done < <(sed -n '/^\.EX$/,/^\.EE$/p' "$page" | plain)
+    if ((examples == before)); then
+        echo "FAIL: $page: no example found"
+        failures=$((failures + 1))
+    fi
+done
+echo "$examples examples run, $failures failed"
+((failures == 0))
