@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# Windows check: cross-builds both programs with mingw-w64 (warnings as
+# errors, statically linked) and runs their process-level behaviour under
+# wine: standard input from a pipe, a regular file, the null device and a
+# console; options and their errors; the usage screen; round trips; and
+# output that holds no carriage return.
+#
+# Usage: .ci/windows.sh [BUILD_DIR]        (default build-ci-windows)
+# Needs the Debian packages g++-mingw-w64-x86-64-posix, wine and wine64.
+
+# The commands in single quotes are expanded by check when it runs them,
+# and some variables are used only there.
+# shellcheck disable=SC2016,SC2034
+set -euo pipefail
+trap 'echo "windows: stopped by a failing command at line $LINENO"' ERR
+cd "$(dirname "$0")/.."
+build=${1:-build-ci-windows}
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEL_WERROR=ON
+cmake --build "$build"
+
+if command -v wine >/dev/null; then
+    wine=wine
+else
+    wine=/usr/lib/wine/wine64
+    export WINELOADER=$wine
+fi
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+work=$(mktemp -d /tmp/vel-windows.XXXXXX)
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+cleanup() {
+    timeout 30 "$wineserver" -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/bin"
+cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$work/bin/"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Static linking: nothing but DLLs of Windows itself.
+for exe in "$work"/bin/*.exe; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+    for dll in $dlls; do
+        case ${dll,,} in
+            kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll) ;;
+            *) fail "$(basename "$exe") needs $dll" ;;
+        esac
+    done
+done
+
+# A private wine prefix, made once; the wine server stays up between the
+# runs and is stopped at the end.
+echo "windows: creating the wine prefix"
+timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
+timeout 30 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+
+velpack="timeout 60 $wine $work/bin/velpack.exe"
+velunpack="timeout 60 $wine $work/bin/velunpack.exe"
+# Started by wine with a Unix path, a program sees its Windows path as
+# argv[0]; the usage screen shows it.
+packName=$(timeout 60 "$wine" winepath -w "$work/bin/velpack.exe" </dev/null 2>/dev/null | tr -d '\r')
+unpackName=$(timeout 60 "$wine" winepath -w "$work/bin/velunpack.exe" </dev/null 2>/dev/null | tr -d '\r')
+
+usage() {
+    local name=$1 tab=$'\t'
+    printf 'Usage: %s [options] <<< "String"\n       %s [options] < file.txt\n       echo "string" | %s [options]\n' \
+        "$name" "$name" "$name"
+    if [[ $name == *velunpack* ]]; then
+        cat <<EOF
+
+Description:
+  A companion program to veltrane, intended to make easy work of decrypting very basic ciphers for veltrane projects using the logic of velpack.
+
+Options:
+  -s int
+    ${tab}Shift amount for the cipher
+
+Examples:
+  $name -s 2 <<< "22101 12102 11210 20302 22072 122"
+  $name -s 16 < file.txt
+EOF
+    else
+        cat <<EOF
+
+Description:
+  A companion program to veltrane, intended to make easy work of making very basic ciphers for veltrane projects.
+
+Options:
+  -g int
+    ${tab}Group size for output formatting -- '-g 5' will output numbers in groups of 5
+  -l int
+    ${tab}Line size by number of groups -- '-l 4' will split to a new line after every 4th group
+  -s int
+    ${tab}Shift amount for the cipher -- '-s 2' will encode A as 03 instead of 01
+
+Examples:
+  $name -s 2 -g 4 <<< "This is a test"
+  $name -s 16 -g 5 -l 4 < file.txt | veltrane -r
+EOF
+    fi
+}
+packUsage=$(usage "$packName")$'\n'
+unpackUsage=$(usage "$unpackName")$'\n'
+
+# check WHAT STATUS STDOUT STDERR COMMAND
+# Runs the bash command and compares its exit status, and its standard
+# output and error byte for byte. STDERR "prefix:TEXT" asks only that
+# standard error begin with TEXT. No check allows a carriage return.
+check() {
+    local what=$1 status=$2 stdout=$3 stderr=$4 command=$5 actual=0
+    (eval "$command") >"$work/out" 2>"$work/err" || actual=$?
+    [[ $actual == "$status" ]] || fail "$what: exit status $actual, expected $status"
+    printf '%s' "$stdout" >"$work/expected"
+    cmp -s "$work/expected" "$work/out" || {
+        fail "$what: standard output differs"
+        od -c "$work/out" | head -n 8 || true
+    }
+    if [[ $stderr == prefix:* ]]; then
+        [[ $(<"$work/err") == "${stderr#prefix:}"* ]] || {
+            fail "$what: standard error does not begin with '${stderr#prefix:}'"
+            head -n 3 "$work/err" || true
+        }
+    else
+        printf '%s' "$stderr" >"$work/expected"
+        cmp -s "$work/expected" "$work/err" || {
+            fail "$what: standard error differs"
+            diff <(od -c "$work/expected") <(od -c "$work/err") | head -n 8 || true
+        }
+    fi
+    if grep -q $'\r' "$work/out" "$work/err"; then
+        fail "$what: carriage return in the output"
+    fi
+}
+
+echo "windows: standard input"
+printf 'This is a test\n' >"$work/text.txt"
+printf '2210 1121\r\n0211 2102\r\n0302 2207\r\n2122\r\n' >"$work/crlf.txt"
+: >"$work/empty.txt"
+check "velpack, pipe" 0 $'2210 1121 0211 2102 0302 2207 2122\n' "" \
+    'printf "This is a test\n" | $velpack -s 2 -g 4'
+check "velpack, regular file" 0 $'36242 53516 25351 61716 \n36213 536\n' "" \
+    '$velpack -s 16 -g 5 -l 4 <"$work/text.txt"'
+check "velpack, empty regular file" 0 $'\n' "" '$velpack <"$work/empty.txt"'
+check "velpack, empty pipe" 0 $'\n' "" 'printf "" | $velpack'
+check "velunpack, pipe" 0 $'THIS IS A TEST\n' "" \
+    'printf "22101 12102 11210 20302 22072 122\n" | $velunpack -s 2'
+check "velunpack, regular file with CR LF" 0 $'THIS IS A TEST\n' "" '$velunpack -s 2 <"$work/crlf.txt"'
+check "velunpack, empty regular file" 0 $'\n' "" '$velunpack <"$work/empty.txt"'
+check "velunpack, empty pipe" 0 $'\n' "" 'printf "" | $velunpack -s 2'
+# Refused character devices: the null device as wine passes /dev/null, the
+# NUL device of Windows itself, and a console.
+check "velpack, /dev/null" 1 "" "$packUsage" '$velpack -s 2 </dev/null'
+check "velunpack, /dev/null" 1 "" "$unpackUsage" '$velunpack -s 2 </dev/null'
+check "velpack, NUL" 1 "" "$(usage velpack.exe)"$'\n' \
+    'cd "$work/bin" && timeout 60 $wine cmd /c "velpack.exe -s 2 < NUL" </dev/null'
+check "velunpack, NUL" 1 "" "$(usage velunpack.exe)"$'\n' \
+    'cd "$work/bin" && timeout 60 $wine cmd /c "velunpack.exe -s 2 < NUL" </dev/null'
+if command -v script >/dev/null; then
+    # script gives the program a terminal, which wine turns into a console;
+    # both streams then go to the terminal, which script copies.
+    for program in velpack velunpack; do
+        status=0
+        timeout 60 script -qefc "$wine $work/bin/$program.exe -s 2" /dev/null </dev/null >"$work/console" 2>&1 ||
+            status=$?
+        [[ $status == 1 ]] || fail "$program, console: exit status $status, expected 1"
+        grep -q 'Usage: .*\[options\] <<< "String"' "$work/console" ||
+            fail "$program, console: no usage screen"
+    done
+fi
+# Standard input is binary: a byte 0x1A does not end it.
+check "velpack, byte 0x1A" 0 $'0102\n' "" 'printf "A\x1aB\n" | $velpack'
+check "velunpack, bytes 0x1A" 0 $'AB\n' "" 'printf "01\x1a\x1a02" | $velunpack'
+
+echo "windows: options"
+# velpack ARGUMENTS | expected standard output (\n a line feed), for the
+# input "This is a test"
+while IFS='|' read -r arguments expected; do
+    expected=${expected//\\n/$'\n'}
+    check "velpack $arguments" 0 "$expected"$'\n' "" "printf 'This is a test\n' | \$velpack $arguments"
+done <<'EOF'
+-s 2 -g 4|2210 1121 0211 2102 0302 2207 2122
+-s=2 --g=4|2210 1121 0211 2102 0302 2207 2122
+--s 0b10 -g 0x4|2210 1121 0211 2102 0302 2207 2122
+-s -35 -g 04|2210 1121 0211 2102 0302 2207 2122
+-s 1_000 -s 2 -g 4|2210 1121 0211 2102 0302 2207 2122
+-s 2 -g 4 -- -x|2210 1121 0211 2102 0302 2207 2122
+-s 2 -g 4 word -x|2210 1121 0211 2102 0302 2207 2122
+-s 2 -g 4 -l 3|2210 1121 0211 \n2102 0302 2207 \n2122
+-s 2 -l 10|2210112102\n1121020302\n22072122
+-s 9223372036854775807|2513142405142405060525102425
+EOF
+check "velunpack -s -9223372036854775808" 0 $'G\n' "" 'printf "01" | $velunpack -s -9223372036854775808'
+check "velunpack -s=-5" 0 $'HELLO WORLD\n' "" 'printf "0300070710321810130736" | $velunpack -s=-5'
+
+# Option errors: the message, the usage screen and status 2, whatever
+# standard input is. The arguments go through the Windows command line, so
+# spaces, tabs, quotes and backslashes inside them must come through.
+while IFS='|' read -r program arguments message; do
+    if [[ $program == velpack ]]; then screen=$packUsage; else screen=$unpackUsage; fi
+    check "$program $arguments" 2 "" "$message"$'\n'"$screen" "\$$program $arguments </dev/null"
+done <<'EOF'
+velpack|---s 2|bad flag syntax: ---s
+velpack|-=2|bad flag syntax: -=2
+velpack|-x 1|flag provided but not defined: -x
+velpack|-s5|flag provided but not defined: -s5
+velpack|-x -h|flag provided but not defined: -x
+velpack|-s|flag needs an argument: -s
+velpack|-s 08|invalid value "08" for flag -s: parse error
+velpack|-s=|invalid value "" for flag -s: parse error
+velpack|-s -g|invalid value "-g" for flag -s: parse error
+velpack|-g 99999999999999999999|invalid value "99999999999999999999" for flag -g: value out of range
+velpack|-s '1 2'|invalid value "1 2" for flag -s: parse error
+velpack|-s $'1\t'|invalid value "1\t" for flag -s: parse error
+velpack|-s 'a"b\'|invalid value "a\"b\\" for flag -s: parse error
+velunpack|-g 4|flag provided but not defined: -g
+velunpack|-s 0x|invalid value "0x" for flag -s: parse error
+velunpack|-s -9223372036854775809|invalid value "-9223372036854775809" for flag -s: value out of range
+EOF
+
+echo "windows: usage screen"
+for arguments in -h -help --help -h=1 "-s 2 -h"; do
+    check "velpack $arguments" 0 "" "$packUsage" "\$velpack $arguments </dev/null"
+    check "velunpack $arguments" 0 "" "$unpackUsage" "\$velunpack $arguments </dev/null"
+done
+
+echo "windows: round trips"
+text=$'Hello, World 2026: \xc3\xbcn\xc3\xafcode \xc5\xbf \xc4\xb1!\n'
+while read -r shift group line; do
+    check "round trip -s $shift -g $group -l $line" 0 $'HELLO WORLD 2026 NCODE S I\n' "" \
+        "printf '%s' \"\$text\" | \$velpack -s $shift -g $group -l $line | \$velunpack -s $shift"
+done <<'EOF'
+2 4 0
+16 5 4
+-1 1 1
+9223372036854775807 0 7
+-9223372036854775808 3 2
+EOF
+# A long line through pipes, read and written in many pieces.
+{ yes 'The quick brown fox jumps over the lazy dog 0123456789' || true; } | head -c 1500000 | tr '\n' ' ' >"$work/long.txt"
+printf 'X\n' >>"$work/long.txt"
+expected=$(tr '[:lower:]' '[:upper:]' <"$work/long.txt")$'\n'
+check "round trip of a 1.5 MB line" 0 "$expected" "" \
+    'cat "$work/long.txt" | $velpack -s 7 -g 5 -l 12 | $velunpack -s 7'
+
+echo "windows: errors"
+check "velpack, write error" 1 "" "$packName: error writing standard output: No space left on device"$'\n' \
+    'printf "hi\n" | $velpack >/dev/full'
+check "velunpack, write error" 1 "" "$unpackName: error writing standard output: No space left on device"$'\n' \
+    'printf "01\n" | $velunpack >/dev/full'
+# The reason a C runtime gives for these differs between Windows and wine.
+check "velpack, reader gone" 1 "" "prefix:$packName: error writing standard output: " \
+    'cat "$work/long.txt" | $velpack | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}'
+check "velpack, standard input closed" 1 "" "prefix:$packName: error reading standard input: " '$velpack <&-'
+
+if ((failures)); then
+    echo "windows: $failures checks failed"
+    exit 1
+fi
+echo "windows: all checks passed"
