@@ -5,6 +5,7 @@
 # where BINDIR and MANDIR are the install directories relative to the prefix.
 set -euo pipefail
 cmake=$1 build=$2 config=$3 bindir=$4 mandir=$5 source=$6
+# shellcheck source=tests/installed_programs.sh
 source "$(dirname "$0")/installed_programs.sh"
 
 prefix=$(mktemp -d)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks shared by the install and package tests: the programs in a bin
 # directory, found by name through PATH as a user would run them.
 # Source this file, then call check_installed_programs BINDIR.

@@ -27,7 +27,7 @@ plain() { sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g'
 run_example() {
     [[ -n $command ]] || return 0
     if [[ $command == *veltrane* ]]; then
-        command=
+        command=''
         return 0
     fi
     local actual
@@ -37,7 +37,7 @@ run_example() {
         printf 'FAIL: %s: $ %s\n--- expected\n%s--- actual\n%s\n' "$page" "$command" "$expected" "$actual"
         failures=$((failures + 1))
     fi
-    command=
+    command=''
 }
 
 for page in "$@"; do
@@ -49,13 +49,13 @@ for page in "$@"; do
         velunpack.1) velpack -s 16 -g 5 -l 4 <<<"This is a test" >"$work/run/file.txt" ;;
     esac
     before=$examples
-    command= expected= continuing=
+    command='' expected='' continuing=''
     while IFS= read -r line; do
         if [[ $line == '.EX' || $line == '.EE' ]]; then
             run_example
         elif [[ $line == '$ '* ]]; then
             run_example
-            command=${line#'$ '} expected= continuing=1
+            command=${line#'$ '} expected='' continuing=1
         elif [[ -n $command && -n $continuing && $line == '> '* ]]; then
             command+=$'\n'${line#'> '}
         elif [[ -n $command ]]; then

@@ -4,6 +4,7 @@
 # Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION
 set -euo pipefail
 cpack=$1 config_file=$2 config=$3 version=$4
+# shellcheck source=tests/installed_programs.sh
 source "$(dirname "$0")/installed_programs.sh"
 
 work=$(mktemp -d)
