@@ -126,22 +126,120 @@ TEST(FrontEnd, ProgramNameIsTheFirstWordUnchanged) {
 
 // With an empty command line the path of the running program names it.
 TEST(FrontEnd, EmptyCommandLine) {
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(velpack.c_str(), resolved), nullptr);
-    for (const auto& argv : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
-        process::Run how;
-        how.argv = argv;
-        how.inputKind = Input::terminal;
-        const auto result = process::run(velpack, how);
-        EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
-                  "Usage: " + std::string(resolved) + " [options] <<< \"String\"");
-        EXPECT_EQ(result.status, 1);
+    for (const std::string& program : {velpack, velunpack}) {
+        char resolved[PATH_MAX];
+        ASSERT_NE(realpath(program.c_str(), resolved), nullptr);
+        for (const auto& argv : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+            process::Run how;
+            how.argv = argv;
+            how.inputKind = Input::terminal;
+            const auto result = process::run(program, how);
+            EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                      "Usage: " + std::string(resolved) + " [options] <<< \"String\"");
+            EXPECT_EQ(result.status, 1);
 
-        how.inputKind = Input::pipe;
-        how.input = "ab\n";
-        const auto encoded = process::run(velpack, how);
-        EXPECT_EQ(encoded.out, "0102\n");
-        EXPECT_EQ(encoded.status, 0);
+            how.inputKind = Input::pipe;
+            how.input = program == velpack ? "ab\n" : "0102\n";
+            const auto converted = process::run(program, how);
+            EXPECT_EQ(converted.out, program == velpack ? "0102\n" : "AB\n");
+            EXPECT_EQ(converted.err, "");
+            EXPECT_EQ(converted.status, 0);
+        }
+    }
+}
+
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    std::string messageLine;
+};
+
+// Arguments that are not valid UTF-8, hold control characters or characters
+// above U+FFFF: values are quoted with escapes, names are shown unchanged.
+TEST(FrontEnd, OddBytesInArgumentsAreQuotedExactly) {
+    const ArgumentCase cases[] = {
+        // Bytes that are not valid UTF-8: a stray byte, a cut sequence, an
+        // overlong form, a surrogate, a value above U+10FFFF.
+        {{"-s", "\xFF"}, R"(invalid value "\xff" for flag -s: parse error)"},
+        {{"-s", "1\xC3"}, R"(invalid value "1\xc3" for flag -s: parse error)"},
+        {{"-s", "\xE2\x82"}, R"(invalid value "\xe2\x82" for flag -s: parse error)"},
+        {{"-s=\xC0\xAF"}, R"(invalid value "\xc0\xaf" for flag -s: parse error)"},
+        {{"-s", "\xED\xA0\x80"}, R"(invalid value "\xed\xa0\x80" for flag -s: parse error)"},
+        {{"-s", "\xF4\x90\x80\x80"}, R"(invalid value "\xf4\x90\x80\x80" for flag -s: parse error)"},
+        {{"-s",
+          "\x80"
+          "5"},
+         R"(invalid value "\x805" for flag -s: parse error)"},
+        // Control characters, C0, DEL and C1, and other characters that are not
+        // printable.
+        {{"-s", "\a\b\f\n\r\t\v"}, R"(invalid value "\a\b\f\n\r\t\v" for flag -s: parse error)"},
+        {{"-s", "\x01\x1B[1m\x7F"}, R"(invalid value "\x01\x1b[1m\x7f" for flag -s: parse error)"},
+        {{"-s", "\xC2\x85\xC2\xA0\xE2\x80\x8B"}, R"(invalid value "\u0085\u00a0\u200b" for flag -s: parse error)"},
+        {{"-s", "\"\\"}, R"(invalid value "\"\\" for flag -s: parse error)"},
+        // Above U+FFFF: printable ones as they are, the others as \U.
+        {{"-s", "\xF0\x9F\x98\x80\xF0\x9D\x90\x80"},
+         "invalid value \"\xF0\x9F\x98\x80\xF0\x9D\x90\x80\" for flag -s: parse error"},
+        {{"-s", "\xF3\xA0\x80\x81\xF3\xB0\x80\x80\xF4\x8F\xBF\xBF"},
+         R"(invalid value "\U000e0001\U000f0000\U0010ffff" for flag -s: parse error)"},
+        // Names are shown unchanged.
+        {{"-\xFF\x01"}, "flag provided but not defined: -\xFF\x01"},
+        {{"---\xF0\x9F\x98\x80\t"}, "bad flag syntax: ---\xF0\x9F\x98\x80\t"},
+        {{"--\xF3\xA0\x80\x81=1"}, "flag provided but not defined: -\xF3\xA0\x80\x81"},
+    };
+    for (const std::string& program : {velpack, velunpack}) {
+        const std::string usage = usageOf(program);
+        for (const auto& c : cases) {
+            const auto result = process::run(program, c.arguments, "0102\n");
+            const std::string where = program + " " + ::testing::PrintToString(c.arguments);
+            EXPECT_EQ(result.out, "") << where;
+            EXPECT_EQ(result.err, c.messageLine + "\n" + usage) << where;
+            EXPECT_EQ(result.status, 2) << where;
+        }
+    }
+}
+
+struct NulCase {
+    std::string program;
+    std::string input;
+    std::string out;
+};
+
+// NUL bytes are ordinary bytes: dropped by the encoder like any other
+// control character (and not white space, so they stop the trimming), and
+// paired like any other byte by the decoder.
+TEST(Both, NulBytesInTheInput) {
+    using namespace std::string_literals;
+    const NulCase cases[] = {
+        {velpack, "\0\0\0ab\0\n"s, "0102\n"},
+        {velpack, "\0 ab \0\n"s, "00010200\n"},
+        {velpack, " \0ab\n"s, "0102\n"},
+        {velpack, "\xC4\0\xB1\n"s, "\n"},
+        {velpack, "a\0\nb\n"s, "01\n"},
+        {velpack, std::string(100000, '\0') + "z", "26\n"},
+        {velunpack,
+         "\0\0"
+         "0102"s,
+         "AB\n"},
+        {velunpack,
+         "\0"
+         "0102"s,
+         "J\n"},
+        {velunpack,
+         "01\0\0"
+         "02\0"s,
+         "AB\n"},
+        {velunpack, std::string(100001, '\0') + "0102", "J\n"},
+    };
+    for (const auto& c : cases) {
+        for (const Input kind : {Input::pipe, Input::file}) {
+            process::Run how;
+            how.input = c.input;
+            how.inputKind = kind;
+            const auto result = process::run(c.program, how);
+            const std::string where = c.program + " " + ::testing::PrintToString(c.input.substr(0, 40));
+            EXPECT_EQ(result.out, c.out) << where;
+            EXPECT_EQ(result.err, "") << where;
+            EXPECT_EQ(result.status, 0) << where;
+        }
     }
 }
 
