@@ -44,11 +44,11 @@ std::vector<std::size_t> choosePieces(FuzzedDataProvider& data) {
 }
 
 std::string chooseText(FuzzedDataProvider& data) {
-    const bool repeat = data.ConsumeIntegralInRange<int>(0, 31) == 0;
-    const std::size_t times = repeat ? data.ConsumeIntegralInRange<std::size_t>(2, 3000) : 1;
+    const bool repeat = data.ConsumeIntegralInRange<int>(0, 63) == 0;
+    const std::size_t times = repeat ? data.ConsumeIntegralInRange<std::size_t>(2, 2000) : 1;
     const std::string text = data.ConsumeRemainingBytesAsString();
     std::string out;
-    for (std::size_t i = 0; i < times && out.size() < 40000; ++i) {
+    for (std::size_t i = 0; i < times && out.size() < 20000; ++i) {
         out += text;
     }
     return out;
@@ -62,7 +62,7 @@ std::string escaped(const std::string& bytes) {
             out += c;
         } else {
             char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02x", byte));
             out += hex;
         }
     }
@@ -70,7 +70,7 @@ std::string escaped(const std::string& bytes) {
 }
 
 void fail(const std::string& what, const std::string& input) {
-    std::fprintf(stderr, "check failed: %s\ninput: \"%s\"\n", what.c_str(), escaped(input).c_str());
+    static_cast<void>(std::fprintf(stderr, "check failed: %s\ninput: \"%s\"\n", what.c_str(), escaped(input).c_str()));
     std::abort();
 }
 

@@ -267,11 +267,13 @@ void checkProgram(const std::string& name, const std::vector<std::string>& argum
     const cli::OptionSet options =
         encoder ? cli::registerEncoderOptions(encoderValues) : cli::registerDecoderOptions(decoderValues);
     std::vector<ModelOption> model;
+    model.reserve(options.size());
     for (const cli::Option& option : options) {
         model.push_back({std::string(option.name), 0});
     }
 
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
     }

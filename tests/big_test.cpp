@@ -37,16 +37,18 @@ struct Repeated {
     std::string period;
     std::uint64_t count = 0;
     std::string tail;
-
-    std::uint64_t size() const { return period.size() * count + tail.size(); }
 };
+
+std::uint64_t totalSize(const Repeated& text) {
+    return text.period.size() * text.count + text.tail.size();
+}
 
 // Compares bytes as they arrive with a Repeated text, holding only a block
 // of the period.
 class StreamCheck {
 public:
     explicit StreamCheck(const Repeated& expected) : expected_(expected) {
-        while (block_.size() < 256 * 1024) {
+        while (block_.size() < std::size_t{256} * 1024) {
             block_ += expected.period;
         }
     }
@@ -81,7 +83,7 @@ public:
     }
 
     // True when everything arrived, equal to the expected text.
-    bool complete() const { return matches_ && position_ == expected_.size(); }
+    bool complete() const { return matches_ && position_ == totalSize(expected_); }
     std::uint64_t position() const { return position_; }
 
 private:
@@ -110,8 +112,8 @@ Outcome runStreaming(const std::string& program, std::vector<std::string> argume
         return {};
     }
     // Larger pipes mean fewer wake-ups; the default size works too.
-    fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
-    fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
+    static_cast<void>(fcntl(in[1], F_SETPIPE_SZ, 1 << 20));
+    static_cast<void>(fcntl(out[0], F_SETPIPE_SZ, 1 << 20));
 
     std::vector<char*> argv;
     std::string name = program;
@@ -128,7 +130,7 @@ Outcome runStreaming(const std::string& program, std::vector<std::string> argume
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        signal(SIGPIPE, SIG_DFL);
+        static_cast<void>(signal(SIGPIPE, SIG_DFL));
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -141,7 +143,7 @@ Outcome runStreaming(const std::string& program, std::vector<std::string> argume
     }
 
     std::string inputBlock;
-    while (inputBlock.size() < 256 * 1024) {
+    while (inputBlock.size() < std::size_t{256} * 1024) {
         inputBlock += input.period;
     }
     const std::uint64_t repeatedInput = input.period.size() * input.count;
@@ -187,15 +189,15 @@ Outcome runStreaming(const std::string& program, std::vector<std::string> argume
                     static_cast<std::size_t>(std::min<std::uint64_t>(inputBlock.size() - offset, repeatedInput - fed));
             } else {
                 data = input.tail.data() + (fed - repeatedInput);
-                size = static_cast<std::size_t>(input.size() - fed);
+                size = static_cast<std::size_t>(totalSize(input) - fed);
             }
             const ssize_t n = size == 0 ? 0 : write(feed, data, size);
             if (n > 0) {
                 fed += static_cast<std::uint64_t>(n);
             } else if (size > 0 && errno != EAGAIN) {
-                fed = input.size();  // the child stopped reading
+                fed = totalSize(input);  // the child stopped reading
             }
-            if (fed == input.size()) {
+            if (fed == totalSize(input)) {
                 close(feed);
                 feed = -1;
             }
@@ -233,7 +235,7 @@ void expectSmallPeak(const Outcome& outcome, std::uint64_t resultSize) {
 class Big : public ::testing::Test {
 protected:
     void SetUp() override { previous_ = signal(SIGPIPE, SIG_IGN); }
-    void TearDown() override { signal(SIGPIPE, previous_); }
+    void TearDown() override { static_cast<void>(signal(SIGPIPE, previous_)); }
 
 private:
     sighandler_t previous_ = SIG_DFL;
@@ -273,7 +275,7 @@ TEST_F(Big, VelpackLineOfOneGibibyte) {
     EXPECT_TRUE(outcome.outputRight) << "the output differs from byte " << outcome.outputMatched;
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    expectSmallPeak(outcome, expected.size());
+    expectSmallPeak(outcome, totalSize(expected));
 }
 
 TEST_F(Big, VelunpackLineOfOneGibibyte) {
@@ -291,7 +293,7 @@ TEST_F(Big, VelunpackLineOfOneGibibyte) {
     EXPECT_TRUE(outcome.outputRight) << "the output differs from byte " << outcome.outputMatched;
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    expectSmallPeak(outcome, expected.size());
+    expectSmallPeak(outcome, totalSize(expected));
 }
 
 }  // namespace

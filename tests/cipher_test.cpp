@@ -111,7 +111,7 @@ TEST(CodeText, IsAlwaysTwoDigits) {
     for (std::int64_t code = 0; code < 37; ++code) {
         const auto text = cipher::codeText(code);
         char expected[3];
-        std::snprintf(expected, sizeof expected, "%02d", static_cast<int>(code));
+        static_cast<void>(std::snprintf(expected, sizeof expected, "%02d", static_cast<int>(code)));
         EXPECT_EQ(std::string(text.data(), 2), expected);
         EXPECT_EQ(cipher::decodePair({text.data(), 2}), static_cast<unsigned char>(cipher::alphabet[code]));
     }

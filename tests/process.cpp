@@ -68,6 +68,7 @@ Result run(const std::string& program, const Run& how) {
         words.insert(words.end(), how.arguments.begin(), how.arguments.end());
     }
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words) {
         argv.push_back(word.data());
     }
@@ -128,7 +129,7 @@ Result run(const std::string& program, const Run& how) {
         }
         dup2(childOutput, 1);
         dup2(err.write, 2);
-        signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        static_cast<void>(signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL));
         execv(program.c_str(), argv.data());
         _exit(127);
     }

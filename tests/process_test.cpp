@@ -97,10 +97,13 @@ TEST(FrontEnd, UsageScreenAndExitStatuses) {
         {Input::pipe, {"-x", "-h"}, "flag provided but not defined: -x\n", 2},
         {Input::pipe, {"-g"}, "flag needs an argument: -g\n", 2},
         {Input::file, {"---g", "2"}, "bad flag syntax: ---g\n", 2},
+        // The override U+202E is what this case quotes.
+        // NOLINTBEGIN(misc-misleading-bidirectional)
         {Input::pipe,
          {"-s=\xF0\x9F\x98\x80\x01\xE2\x80\xAE\xF3\xA0\x80\x81"},
          "invalid value \"\xF0\x9F\x98\x80\\x01\\u202e\\U000e0001\" for flag -s: parse error\n",
          2},
+        // NOLINTEND(misc-misleading-bidirectional)
     };
     const std::string usage = usageOf(velpack);
     ASSERT_EQ(usage.substr(0, usage.find('\n')), "Usage: " + velpack + " [options] <<< \"String\"");

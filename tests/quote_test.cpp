@@ -61,7 +61,9 @@ TEST(PrintableTable, MatchesUnicodeData) {
     bool inRange = false;
     while (std::getline(data, line)) {
         std::istringstream fields(line);
-        std::string code, name, category;
+        std::string code;
+        std::string name;
+        std::string category;
         std::getline(fields, code, ';');
         std::getline(fields, name, ';');
         std::getline(fields, category, ';');
