@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Static checks on every tracked C++ file: clang-format (the code stays
+# formatted), clang-tidy (.clang-tidy, warnings are errors) and cppcheck.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The compile commands of everything, fuzz targets included; nothing is built.
+build=build-ci-static
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON >/dev/null
+
+# cli/printable_table.cpp is generated: it is left as its generator writes it.
+mapfile -t files < <(git ls-files '*.cpp' '*.hpp' | grep -v '^cli/printable_table\.cpp$')
+echo "clang-format: ${#files[@]} files"
+clang-format --dry-run -Werror "${files[@]}"
+
+mapfile -t units < <(git ls-files '*.cpp')
+echo "clang-tidy: ${#units[@]} files"
+printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 || {
+  grep -vE '^[0-9]+ warnings? generated\.$' "$build/clang-tidy.log"
+  echo "clang-tidy: findings above"
+  exit 1
+}
+
+# useStlAlgorithm is left out: a plain loop that fills a container reads as
+# well as std::transform with a lambda.
+echo "cppcheck"
+cppcheck --project="$build/compile_commands.json" --library=googletest,posix --std=c++20 \
+  --enable=warning,style,performance,portability --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
+  --inline-suppr --error-exitcode=1 -q -j "$(nproc)" --template='{file}:{line}: {severity} {id}: {message}'
