@@ -119,6 +119,15 @@ Result run(const std::string& program, const Run& how) {
         closeIf(out.read);
     }
 
+    if (how.nonBlocking) {
+        // As a parent that shares its pipes may leave them: the flag belongs
+        // to the child's ends only.
+        if (feed >= 0) {
+            check(fcntl(childInput, F_SETFL, O_NONBLOCK) == 0, "fcntl");
+        }
+        check(childOutput != out.write || fcntl(out.write, F_SETFL, O_NONBLOCK) == 0, "fcntl");
+    }
+
     const pid_t child = fork();
     check(child >= 0, "fork");
     if (child == 0) {

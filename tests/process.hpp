@@ -30,6 +30,7 @@ struct Run {
     Input inputKind = Input::pipe;
     Output outputKind = Output::pipe;
     bool ignoreSigpipe = false;                    // start the child with SIGPIPE ignored
+    bool nonBlocking = false;                      // the child's input and output pipes in non-blocking mode
     std::optional<std::vector<std::string>> argv;  // the whole argument vector, replacing name and arguments
 };
 

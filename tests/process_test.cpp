@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cipher/cipher.hpp"
 #include "process.hpp"
 #include "velpack/encoder.hpp"
 
@@ -243,6 +244,37 @@ TEST(Both, NulBytesInTheInput) {
             EXPECT_EQ(result.err, "") << where;
             EXPECT_EQ(result.status, 0) << where;
         }
+    }
+}
+
+// A pipe in non-blocking mode (a parent may share its pipes so): no input
+// yet, or no room in the output pipe yet, means waiting, not an error.
+TEST(Both, NonBlockingPipes) {
+    std::string line;
+    std::string encoded;
+    for (int i = 0; i < (3 << 20); ++i) {
+        line += static_cast<char>('a' + i % 26);
+        encoded += cipher::codeText(i % 26 + 1).data()[0];
+        encoded += cipher::codeText(i % 26 + 1).data()[1];
+    }
+    std::string codes;
+    std::string decoded;
+    for (int i = 0; i < (2 << 20); ++i) {
+        codes += "0102 ";
+        decoded += "AB";
+    }
+    const NulCase cases[] = {
+        {velpack, line + "\n", encoded + "\n"},
+        {velunpack, codes, decoded + "\n"},
+    };
+    for (const auto& c : cases) {
+        process::Run how;
+        how.input = c.input;
+        how.nonBlocking = true;
+        const auto result = process::run(c.program, how);
+        EXPECT_TRUE(result.out == c.out) << c.program << ": " << result.out.size() << " bytes out";
+        EXPECT_EQ(result.err, "") << c.program;
+        EXPECT_EQ(result.status, 0) << c.program;
     }
 }
 
