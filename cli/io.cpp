@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -38,11 +39,35 @@ std::ptrdiff_t writeSome(int fd, const char* data, std::size_t size) {
 }
 #endif
 
+// After EAGAIN on a descriptor in non-blocking mode (a parent may share its
+// pipes so): waits until it is ready and returns true, or returns false with
+// errno as it was when waiting is not the answer.
+bool waitUntilReady(int fd, bool forWriting) noexcept {
+#ifdef _WIN32
+    static_cast<void>(fd);
+    static_cast<void>(forWriting);
+    return false;
+#else
+    const int error = errno;
+    if (error != EAGAIN && error != EWOULDBLOCK) {
+        return false;
+    }
+    pollfd ready{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    while (poll(&ready, 1, -1) < 0) {
+        if (errno != EINTR) {
+            errno = error;
+            return false;
+        }
+    }
+    return true;
+#endif
+}
+
 int writeAll(int fd, std::string_view text) noexcept {
     while (!text.empty()) {
         const std::ptrdiff_t written = writeSome(fd, text.data(), text.size());
         if (written < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || waitUntilReady(fd, true)) {
                 continue;
             }
             return errno;
@@ -95,7 +120,7 @@ void useBinaryStandardStreams() noexcept {
 std::ptrdiff_t readStandardInput(void* buffer, std::size_t size) noexcept {
     for (;;) {
         const std::ptrdiff_t count = readSome(0, buffer, size);
-        if (count >= 0 || errno != EINTR) {
+        if (count >= 0 || (errno != EINTR && !waitUntilReady(0, false))) {
             return count;
         }
     }
