@@ -51,6 +51,27 @@ TEST(Shift, ExactAtTheLimits) {
     EXPECT_EQ(cipher::applyReverseShift(minShift, maxShift), 26);
 }
 
+// Every pair of extreme values, in both directions, against residues worked
+// out by hand (2^63 = 37 * 249280325320399346 + 6). Naive arithmetic would
+// overflow here, which the sanitizer build turns into a failure.
+TEST(Shift, ExactForEveryPairOfExtremes) {
+    const struct {
+        std::int64_t value;
+        std::int64_t residue;  // value mod 37, in 0..36
+    } extremes[] = {
+        {minShift, 31}, {minShift + 1, 32}, {minShift + 37, 31}, {-37, 0},      {-1, 36}, {0, 0},
+        {1, 1},         {36, 36},           {maxShift - 1, 4},   {maxShift, 5},
+    };
+    for (const auto& a : extremes) {
+        for (const auto& b : extremes) {
+            EXPECT_EQ(cipher::applyShift(a.value, b.value), (a.residue + b.residue) % 37)
+                << a.value << " + " << b.value;
+            EXPECT_EQ(cipher::applyReverseShift(a.value, b.value), (a.residue - b.residue + 37) % 37)
+                << a.value << " - " << b.value;
+        }
+    }
+}
+
 TEST(Shift, EveryCodeRoundTripsForEveryKindOfShift) {
     const std::int64_t shifts[] = {
         0, 1, -1, 36, 37, -37, 38, 1000003, maxShift, maxShift - 36, minShift, minShift + 1, minShift + 37};

@@ -74,6 +74,22 @@ TEST(ParseInteger, Table) {
         {"18446744073709551615", 0, range},
         {"18446744073709551616", 0, range},
         {"99999999999999999999", 0, range},
+        // The limits in every base: 2^63 - 1, -2^63, then 2^64 - 1 (the largest
+        // magnitude) and 2^64 (past it).
+        {"0b111111111111111111111111111111111111111111111111111111111111111", std::numeric_limits<std::int64_t>::max(),
+         ok},
+        {"-0b1000000000000000000000000000000000000000000000000000000000000000",
+         std::numeric_limits<std::int64_t>::min(), ok},
+        {"0b1111111111111111111111111111111111111111111111111111111111111111", 0, range},
+        {"0b10000000000000000000000000000000000000000000000000000000000000000", 0, range},
+        {"0777777777777777777777", std::numeric_limits<std::int64_t>::max(), ok},
+        {"-0o1000000000000000000000", std::numeric_limits<std::int64_t>::min(), ok},
+        {"01777777777777777777777", 0, range},
+        {"0o2000000000000000000000", 0, range},
+        {"-0xffffffffffffffff", 0, range},
+        {"0x1_0000_0000_0000_0000", 0, range},
+        {"-0x8000000000000001", 0, range},
+        {"0xZZ", 0, parse},
         // Out of range is reported at once, before a later bad character or "_".
         {"99999999999999999999x", 0, range},
         {"99999999999999999999__", 0, range},
