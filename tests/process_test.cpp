@@ -254,8 +254,8 @@ TEST(Both, NonBlockingPipes) {
     std::string encoded;
     for (int i = 0; i < (3 << 20); ++i) {
         line += static_cast<char>('a' + i % 26);
-        encoded += cipher::codeText(i % 26 + 1).data()[0];
-        encoded += cipher::codeText(i % 26 + 1).data()[1];
+        const auto code = cipher::codeText(i % 26 + 1);
+        encoded.append(code.data(), code.size());
     }
     std::string codes;
     std::string decoded;
