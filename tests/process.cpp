@@ -173,6 +173,9 @@ Result run(const std::string& program, const Run& how) {
                     closeIf(fd);
                 } else {
                     (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+                    if (i == 0 && how.outputKind == Output::goneMidway) {
+                        closeIf(fd);
+                    }
                 }
             }
         }

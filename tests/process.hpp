@@ -22,6 +22,7 @@ enum class Output {
     pipe,         // collected
     full,         // /dev/full: every write fails
     closedEarly,  // a pipe whose reading end is already closed
+    goneMidway,   // a pipe whose reader goes away after the first bytes
 };
 
 struct Run {

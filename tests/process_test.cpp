@@ -278,6 +278,35 @@ TEST(Both, NonBlockingPipes) {
     }
 }
 
+// The reader of standard output goes away while a result larger than the
+// pipe is being written: the program ends at once by SIGPIPE, or, with
+// SIGPIPE ignored, reports the broken pipe with status 1.
+TEST(Both, ReaderGoesAwayInTheMiddleOfTheResult) {
+    const std::string line(4 << 20, 'a');  // 8 MiB of code text out
+    std::string codes;
+    for (int i = 0; i < (2 << 20); ++i) {
+        codes += "0102";  // 4 MiB of letters out
+    }
+    for (const bool ignoreSigpipe : {false, true}) {
+        for (const auto& [program, input] : {std::pair{velpack, line + "\n"}, std::pair{velunpack, codes}}) {
+            process::Run how;
+            how.input = input;
+            how.outputKind = Output::goneMidway;
+            how.ignoreSigpipe = ignoreSigpipe;
+            const auto result = process::run(program, how);  // would fail on a hang
+            const std::string where = program + (ignoreSigpipe ? " ignoring SIGPIPE" : "");
+            EXPECT_LT(result.out.size(), input.size()) << where;
+            if (ignoreSigpipe) {
+                EXPECT_EQ(result.err, program + ": error writing standard output: Broken pipe\n") << where;
+                EXPECT_EQ(result.status, 1) << where;
+            } else {
+                EXPECT_EQ(result.err, "") << where;
+                EXPECT_EQ(result.signal, SIGPIPE) << where;
+            }
+        }
+    }
+}
+
 struct FailureCase {
     std::string program;
     Input input;
