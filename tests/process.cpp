@@ -54,12 +54,56 @@ std::string temporaryFile(const std::string& content) {
     return name;
 }
 
+// Feeds the input through feed (our end of an input pipe, or -1) and
+// collects standard output and error until the child has closed both.
+// Closes feed once all of the input is written, unless the pipe is to stay
+// open; the caller closes it then.
+void exchange(const Run& how, int& feed, int outRead, int errRead, Result& result) {
+    std::size_t fed = 0;
+    if (feed >= 0 && how.input.empty() && how.inputKind == Input::pipe) {
+        closeIf(feed);
+    }
+    if (feed >= 0) {
+        fcntl(feed, F_SETFL, O_NONBLOCK);
+    }
+    while (outRead >= 0 || errRead >= 0) {
+        pollfd fds[3] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}, {fed < how.input.size() ? feed : -1, POLLOUT, 0}};
+        check(poll(fds, 3, 20000) > 0, "poll (the child hangs?)");
+        for (int i = 0; i < 2; ++i) {
+            int& fd = i == 0 ? outRead : errRead;
+            if (fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                char buffer[65536];
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    closeIf(fd);
+                } else {
+                    (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+                    if (i == 0 && how.outputKind == Output::goneMidway) {
+                        closeIf(fd);
+                    }
+                }
+            }
+        }
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            const ssize_t n = write(feed, how.input.data() + fed, how.input.size() - fed);
+            if (n > 0) {
+                fed += static_cast<std::size_t>(n);
+            } else if (errno != EAGAIN) {
+                fed = how.input.size();  // the child stopped reading
+            }
+            if (fed == how.input.size() && how.inputKind == Input::pipe) {
+                closeIf(feed);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Result run(const std::string& program, const Run& how) {
     // A child that ends without reading its input must not take the test
     // process with it; the child gets its own SIGPIPE disposition below.
-    signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(signal(SIGPIPE, SIG_IGN));
     std::vector<std::string> words;
     if (how.argv) {
         words = *how.argv;
@@ -152,45 +196,7 @@ Result run(const std::string& program, const Run& how) {
     close(err.write);
 
     Result result;
-    std::size_t fed = 0;
-    if (feed >= 0 && how.input.empty() && how.inputKind == Input::pipe) {
-        closeIf(feed);
-    }
-    int outRead = out.read;
-    int errRead = err.read;
-    if (feed >= 0) {
-        fcntl(feed, F_SETFL, O_NONBLOCK);
-    }
-    while (outRead >= 0 || errRead >= 0) {
-        pollfd fds[3] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}, {fed < how.input.size() ? feed : -1, POLLOUT, 0}};
-        check(poll(fds, 3, 20000) > 0, "poll (the child hangs?)");
-        for (int i = 0; i < 2; ++i) {
-            int& fd = i == 0 ? outRead : errRead;
-            if (fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                char buffer[65536];
-                const ssize_t n = read(fd, buffer, sizeof buffer);
-                if (n <= 0) {
-                    closeIf(fd);
-                } else {
-                    (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-                    if (i == 0 && how.outputKind == Output::goneMidway) {
-                        closeIf(fd);
-                    }
-                }
-            }
-        }
-        if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-            const ssize_t n = write(feed, how.input.data() + fed, how.input.size() - fed);
-            if (n > 0) {
-                fed += static_cast<std::size_t>(n);
-            } else if (errno != EAGAIN) {
-                fed = how.input.size();  // the child stopped reading
-            }
-            if (fed == how.input.size() && how.inputKind == Input::pipe) {
-                closeIf(feed);
-            }
-        }
-    }
+    exchange(how, feed, out.read, err.read, result);
     int status = 0;
     check(waitpid(child, &status, 0) == child, "waitpid");
     closeIf(feed);
