@@ -1,0 +1,109 @@
+// Micro-benchmarks of the hot paths: the streaming encoder in each layout,
+// the plain formatOutput, and the streaming decoder. Each reports the input
+// bytes it handles per second. The output buffer is reused, so page faults
+// are not part of these figures (the whole-process script measures those).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/io.hpp"
+#include "velpack/encoder.hpp"
+#include "velunpack/decoder.hpp"
+
+namespace {
+
+constexpr std::size_t inputSize = std::size_t{1} << 20;
+
+// Random ASCII letters, digits, spaces and some punctuation, as in the
+// whole-process benchmark.
+std::string plainText(std::size_t size) {
+    const std::string pool = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789          .,;:!?'-()";
+    std::mt19937_64 random(42);
+    std::string text(size, ' ');
+    for (char& c : text) {
+        c = pool[random() % pool.size()];
+    }
+    return text;
+}
+
+std::span<const unsigned char> bytes(const std::string& text) {
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+void encode(benchmark::State& state) {
+    const std::string input = plainText(inputSize);
+    const auto encoder = std::make_unique<velpack::Encoder>();
+    cli::OutputBuffer out;
+    for (auto _ : state) {
+        velpack::startEncoder(*encoder, 7, state.range(0), state.range(1));
+        out.resize(0);
+        if (!velpack::feedEncoder(*encoder, bytes(input), out)) {
+            state.SkipWithError("out of memory");
+            break;
+        }
+        velpack::finishEncoder(*encoder, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(encode)
+    ->ArgNames({"g", "l"})
+    ->Args({0, 0})
+    ->Args({5, 10})
+    ->Args({1, 0})
+    ->Args({0, 60})
+    ->Args({4, 3})
+    ->Args({64, 1})
+    ->Args({1000, 0});
+
+void formatOutputPlain(benchmark::State& state) {
+    const std::size_t codes = inputSize / 8;
+    std::vector<std::int64_t> encoded(codes);
+    std::mt19937_64 random(1);
+    for (auto& code : encoded) {
+        code = static_cast<std::int64_t>(random() % 37);
+    }
+    for (auto _ : state) {
+        const std::string laidOut = velpack::formatOutput(encoded, state.range(0), state.range(1));
+        benchmark::DoNotOptimize(laidOut.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * codes));
+}
+BENCHMARK(formatOutputPlain)->ArgNames({"g", "l"})->Args({0, 0})->Args({5, 10})->Args({1, 0});
+
+void decode(benchmark::State& state) {
+    const std::string text = plainText(inputSize);
+    // The code text that velpack -s 7 -g 5 -l 10 makes of the text.
+    const auto encoder = std::make_unique<velpack::Encoder>();
+    velpack::startEncoder(*encoder, 7, 5, 10);
+    cli::OutputBuffer code;
+    if (!velpack::feedEncoder(*encoder, bytes(text), code)) {
+        state.SkipWithError("out of memory");
+        return;
+    }
+    velpack::finishEncoder(*encoder, code);
+    const std::span<const unsigned char> input(reinterpret_cast<const unsigned char*>(code.data()), code.size());
+
+    const auto decoder = std::make_unique<velunpack::Decoder>();
+    cli::OutputBuffer out;
+    for (auto _ : state) {
+        velunpack::startDecoder(*decoder, 7);
+        out.resize(0);
+        if (!velunpack::feedDecoder(*decoder, input, out) || !velunpack::finishDecoder(*decoder, out)) {
+            state.SkipWithError("out of memory");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(decode);
+
+}  // namespace
+
+BENCHMARK_MAIN();

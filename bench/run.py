@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Whole-process benchmark of velpack and velunpack against their floor.
+
+Makes the inputs (a single line of random ASCII letters, digits, spaces and
+some punctuation, and the code text that `velpack -s 7 -g 5 -l 10` makes of
+it), then runs each program, its floor (bench/floor.cpp: reading and a result
+of the same size, no cipher work) and its `tr` baseline alternately, round
+after round, each through the launcher (bench/launch.cpp), which reports wall
+time and peak resident memory. Prints the medians of the pairwise time
+ratios, the peak memory against the result size, and how time and memory
+grow with the input size.
+
+    python3 bench/run.py [--build DIR] [--work DIR] [--rounds N] [--size MIB]
+
+The build must have been configured with -DVEL_BENCHMARKS=ON. The inputs (up
+to 256 MiB and their code text) are kept in --work, /tmp/velbench by default.
+"""
+
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import sys
+
+MIB = 1 << 20
+
+# Letters three times as often as digits and spaces; a few punctuation marks,
+# which velpack drops.
+POOL = (b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ" * 3 + b"0123456789" * 4 + b" " * 40 +
+        b".,;:!?'-()\"/" * 2)
+
+
+def make_text(path, size):
+    """A single line of size random bytes from POOL, no line feed."""
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return
+    table = bytes(POOL[i % len(POOL)] for i in range(256))
+    rng = random.Random(size)
+    with open(path + ".tmp", "wb") as out:
+        left = size
+        while left > 0:
+            n = min(left, 16 * MIB)
+            out.write(rng.randbytes(n).translate(table))
+            left -= n
+    os.replace(path + ".tmp", path)
+
+
+def make_code(velpack, text, path):
+    if os.path.exists(path) and os.path.getmtime(path) >= max(os.path.getmtime(text), os.path.getmtime(velpack)):
+        return
+    with open(text, "rb") as source, open(path + ".tmp", "wb") as out:
+        subprocess.run([velpack, "-s", "7", "-g", "5", "-l", "10"], stdin=source, stdout=out, check=True)
+    os.replace(path + ".tmp", path)
+
+
+def output_size(command, input_path):
+    with open(input_path, "rb") as source:
+        result = subprocess.run(command, stdin=source, stdout=subprocess.PIPE, check=True)
+    return len(result.stdout)
+
+
+class Launcher:
+    def __init__(self, path):
+        self.path = path
+
+    def run(self, command, input_path, pipe=False):
+        """Returns (wall seconds, peak resident KiB)."""
+        argv = [self.path] + (["-p"] if pipe else []) + [input_path] + command
+        line = subprocess.run(argv, stdout=subprocess.PIPE, check=True, text=True).stdout
+        fields = dict(item.split("=") for item in line.split())
+        if fields["status"] != "0":
+            sys.exit("benchmark: %s ended with status %s" % (" ".join(command), fields["status"]))
+        return float(fields["wall"]), int(fields["maxrss_kib"])
+
+
+def alternate(launcher, commands, input_path, rounds, pipe=False):
+    """Runs the commands in turn, round after round, starting each round with
+    the next command so that none always follows the same one. Returns the
+    list of wall times of each command."""
+    times = [[] for _ in commands]
+    for command in commands:  # warm-up: page cache, binaries, memory
+        launcher.run(command, input_path, pipe)
+    for r in range(rounds):
+        for k in range(len(commands)):
+            i = (r + k) % len(commands)
+            times[i].append(launcher.run(commands[i], input_path, pipe)[0])
+    return times
+
+
+def median_ratio(a, b):
+    return statistics.median(x / y for x, y in zip(a, b))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build", help="build directory (default: build)")
+    parser.add_argument("--work", default="/tmp/velbench", help="directory for the inputs (default: /tmp/velbench)")
+    parser.add_argument("--rounds", type=int, default=11, help="rounds of the alternation (default: 11)")
+    parser.add_argument("--size", type=int, default=64, help="input size in MiB (default: 64)")
+    parser.add_argument("--no-linearity", action="store_true", help="skip the 16/64/256 MiB series")
+    args = parser.parse_args()
+
+    velpack = os.path.abspath(os.path.join(args.build, "velpack", "velpack"))
+    velunpack = os.path.abspath(os.path.join(args.build, "velunpack", "velunpack"))
+    floor = os.path.abspath(os.path.join(args.build, "bench", "velfloor"))
+    launcher = Launcher(os.path.abspath(os.path.join(args.build, "bench", "vellaunch")))
+    for path in (velpack, velunpack, floor, launcher.path):
+        if not os.access(path, os.X_OK):
+            sys.exit("benchmark: %s is missing; configure with -DVEL_BENCHMARKS=ON and build" % path)
+    os.makedirs(args.work, exist_ok=True)
+
+    def inputs(mib):
+        text = os.path.join(args.work, "text%d" % mib)
+        code = os.path.join(args.work, "code%d" % mib)
+        make_text(text, mib * MIB)
+        make_code(velpack, text, code)
+        return text, code
+
+    def cases(mib):
+        text, code = inputs(mib)
+        return [
+            ("velpack -s 7 -g 5 -l 10", [velpack, "-s", "7", "-g", "5", "-l", "10"], text, ["tr", "a-z", "A-Z"]),
+            ("velpack -s 7", [velpack, "-s", "7"], text, ["tr", "a-z", "A-Z"]),
+            ("velpack -s 7 -g 1", [velpack, "-s", "7", "-g", "1"], text, ["tr", "a-z", "A-Z"]),
+            ("velunpack -s 7", [velunpack, "-s", "7"], code, ["tr", "-d", " \n"]),
+        ]
+
+    print("input: %d MiB single line; code text of velpack -s 7 -g 5 -l 10; %d rounds, medians; output to /dev/null"
+          % (args.size, args.rounds))
+    print()
+    print("time, standard input a regular file (goal: program/floor <= 1.25; velunpack/tr <= 1)")
+    print("%-24s %9s %9s %9s %8s %8s" % ("program", "program", "floor", "tr", "/floor", "/tr"))
+    results = []
+    for name, command, input_path, tr in cases(args.size):
+        size = output_size(command, input_path)
+        floor_command = [floor, str(size), str(os.path.getsize(input_path))]
+        times = alternate(launcher, [command, floor_command, tr], input_path, args.rounds)
+        results.append((name, command, input_path, size, floor_command))
+        print("%-24s %8.3fs %8.3fs %8.3fs %8.2f %8.2f" % (
+            name, statistics.median(times[0]), statistics.median(times[1]), statistics.median(times[2]),
+            median_ratio(times[0], times[1]), median_ratio(times[0], times[2])), flush=True)
+
+    print()
+    print("time, standard input a pipe (fed by a helper process in 128 KiB writes)")
+    print("%-24s %9s %9s %8s" % ("program", "program", "floor", "/floor"))
+    for name, command, input_path, size, floor_command in results:
+        times = alternate(launcher, [command, floor_command], input_path, args.rounds, pipe=True)
+        print("%-24s %8.3fs %8.3fs %8.2f" % (name, statistics.median(times[0]), statistics.median(times[1]),
+                                             median_ratio(times[0], times[1])), flush=True)
+
+    print()
+    print("peak resident memory (goal: at most the result size + 16 MiB)")
+    print("%-24s %10s %10s %10s %10s" % ("program", "result", "file", "pipe", "over"))
+    for name, command, input_path, size, _ in results:
+        file_peak = max(launcher.run(command, input_path)[1] for _ in range(3))
+        pipe_peak = max(launcher.run(command, input_path, pipe=True)[1] for _ in range(3))
+        over = max(file_peak, pipe_peak) * 1024 - size
+        print("%-24s %7.1fMiB %7.1fMiB %7.1fMiB %7.1fMiB" % (name, size / MIB, file_peak / 1024, pipe_peak / 1024,
+                                                             over / MIB), flush=True)
+
+    if args.no_linearity:
+        return
+    print()
+    print("growth (regular file; linear when time/MiB stays put and peak - result does not grow)")
+    print("%-24s %6s %9s %10s %10s %10s" % ("program", "input", "time", "time/MiB", "result", "peak-result"))
+    for name, *_ in results:
+        for mib in (16, 64, 256):
+            command, input_path = next((c, i) for n, c, i, _ in cases(mib) if n == name)
+            size = output_size(command, input_path)
+            runs = [launcher.run(command, input_path) for _ in range(1 + max(3, args.rounds // 2))][1:]
+            wall = statistics.median(r[0] for r in runs)
+            peak = max(r[1] for r in runs) * 1024
+            print("%-24s %4dMiB %8.3fs %8.2fms %7.1fMiB %7.1fMiB" % (name, mib, wall, 1000 * wall / mib, size / MIB,
+                                                                  (peak - size) / MIB), flush=True)
+
+if __name__ == "__main__":
+    main()
