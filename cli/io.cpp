@@ -9,6 +9,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -82,7 +85,18 @@ int writeAll(int fd, std::string_view text) noexcept {
 
 }  // namespace
 
+#if defined(__linux__)
+// Blocks from this size on are mappings of their own, in whole huge pages.
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+#endif
+
 OutputBuffer::~OutputBuffer() {
+#if defined(__linux__)
+    if (mapped_) {
+        munmap(data_, capacity_);
+        return;
+    }
+#endif
     std::free(data_);
 }
 
@@ -90,22 +104,47 @@ bool OutputBuffer::reserveMore(std::size_t extra) noexcept {
     if (extra <= capacity_ - size_) {
         return true;
     }
-    if (extra > std::numeric_limits<std::size_t>::max() / 2 - size_) {
+    if (extra > std::numeric_limits<std::size_t>::max() / 4 - size_) {
         return false;
     }
     const std::size_t wanted = size_ + extra;
-    const std::size_t grown = std::max(wanted, capacity_ + capacity_ / 2);
-    void* moved = std::realloc(data_, grown);
-    if (moved == nullptr) {
-        moved = std::realloc(data_, wanted);
-        if (moved == nullptr) {
+    return growTo(std::max(wanted, capacity_ + capacity_ / 2)) || growTo(wanted);
+}
+
+bool OutputBuffer::growTo(std::size_t capacity) noexcept {
+#if defined(__linux__)
+    if (capacity >= hugePage) {
+        capacity = (capacity + hugePage - 1) & ~(hugePage - 1);
+        void* moved = MAP_FAILED;
+        if (mapped_) {
+            moved = mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        } else {
+            moved = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (moved != MAP_FAILED && size_ > 0) {
+                std::memcpy(moved, data_, size_);
+            }
+        }
+        if (moved == MAP_FAILED) {
             return false;
         }
-        capacity_ = wanted;
-    } else {
-        capacity_ = grown;
+#ifdef MADV_HUGEPAGE
+        madvise(moved, capacity, MADV_HUGEPAGE);
+#endif
+        if (!mapped_) {
+            std::free(data_);
+        }
+        data_ = static_cast<char*>(moved);
+        capacity_ = capacity;
+        mapped_ = true;
+        return true;
+    }
+#endif
+    void* moved = std::realloc(data_, capacity);
+    if (moved == nullptr) {
+        return false;
     }
     data_ = static_cast<char*>(moved);
+    capacity_ = capacity;
     return true;
 }
 

@@ -10,8 +10,10 @@
 
 namespace cli {
 
-// A byte buffer with uninitialised spare capacity. Large blocks grow by
-// realloc, which the C library moves by remapping pages, not by copying.
+// A byte buffer with uninitialised spare capacity. Small blocks grow by
+// realloc. On Linux a large block is anonymous memory of its own, backed by
+// huge pages where the kernel allows (fewer page faults for a result of
+// hundreds of MiB) and grown by mremap, which moves pages without copying.
 class OutputBuffer {
 public:
     OutputBuffer() = default;
@@ -32,9 +34,12 @@ public:
     void resize(std::size_t size) noexcept { size_ = size; }
 
 private:
+    [[nodiscard]] bool growTo(std::size_t capacity) noexcept;
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool mapped_ = false;  // data_ is a mapping of its own, not from malloc
 };
 
 // Puts standard input, output and error in binary mode where the platform
