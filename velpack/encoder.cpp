@@ -5,6 +5,7 @@
 
 #include "cipher/cipher.hpp"
 #include "cipher/whitespace.hpp"
+#include "velpack/vectors.hpp"
 
 namespace velpack {
 
@@ -65,13 +66,16 @@ namespace {
 // Input bytes handled per pass through the scratch digits.
 constexpr std::size_t passLimit = 16384;
 
+// Bytes that the vector path may store past the end of what it produces.
+constexpr std::size_t vectorSlack = 128;
+
 constexpr std::uint64_t highBits = 0x8080808080808080ULL;
 
 // Encodes the bytes from p to end into digits at out. Stops early, without
-// consuming it, at a character that end cuts short. commit is set to the end of the digits of each character
-// that is not white space. Returns where it stopped.
-const unsigned char* encodeBytes(Encoder& encoder, const unsigned char* p, const unsigned char* end, char*& out,
-                                 char*& commit) noexcept {
+// consuming it, at a character that end cuts short. Returns where it
+// stopped.
+const unsigned char* encodeBytes(Encoder& encoder, const unsigned char* p, const unsigned char* end,
+                                 char*& out) noexcept {
     while (encoder.leading && p < end) {
         int white = cipher::whiteSpaceLength(p, static_cast<std::size_t>(end - p));
         if (white == cipher::needMoreInput) {
@@ -85,65 +89,96 @@ const unsigned char* encodeBytes(Encoder& encoder, const unsigned char* p, const
     }
 
     char* o = out;
-    char* c = commit;
     const auto one = [&](unsigned char byte) {
         std::memcpy(o, encoder.codeText[byte].data(), 2);
         o += encoder.digitCount[byte];
-        c = cipher::isAsciiWhiteSpace(byte) ? c : o;
     };
     while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & highBits) == 0) {
-                for (int i = 0; i < 8; ++i) {
-                    one(p[i]);
+        const unsigned char* limit = end;
+#if VEL_VECTOR_PATHS
+        if (encoder.vectors) {
+            // Whole blocks of ASCII; the portable code takes the next block
+            // when it holds other bytes.
+            p = vectors::encodeAscii(encoder, p, end, o);
+            limit = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
+        }
+#endif
+        while (p < limit) {
+            if (end - p >= 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, p, sizeof word);
+                if ((word & highBits) == 0) {
+                    for (int i = 0; i < 8; ++i) {
+                        one(p[i]);
+                    }
+                    p += 8;
+                    continue;
                 }
-                p += 8;
+            }
+            const unsigned char byte = *p;
+            if (byte < 0x80) {
+                one(byte);
+                ++p;
                 continue;
             }
-        }
-        const unsigned char byte = *p;
-        if (byte < 0x80) {
-            one(byte);
-            ++p;
-            continue;
-        }
-        const auto available = static_cast<std::size_t>(end - p);
-        if (byte == 0xC4 || byte == 0xC5) {
-            if (available < 2) {
-                break;
+            const auto available = static_cast<std::size_t>(end - p);
+            if (byte == 0xC4 || byte == 0xC5) {
+                if (available < 2) {
+                    out = o;
+                    return p;
+                }
+                const std::array<char, 2>* text = nullptr;
+                if (byte == 0xC4 && p[1] == 0xB1) {
+                    text = &encoder.dotlessIText;
+                } else if (byte == 0xC5 && p[1] == 0xBF) {
+                    text = &encoder.longSText;
+                }
+                if (text != nullptr) {
+                    std::memcpy(o, text->data(), 2);
+                    o += 2;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+                continue;
             }
-            const std::array<char, 2>* text = nullptr;
-            if (byte == 0xC4 && p[1] == 0xB1) {
-                text = &encoder.dotlessIText;
-            } else if (byte == 0xC5 && p[1] == 0xBF) {
-                text = &encoder.longSText;
+            const int white = cipher::whiteSpaceLength(p, available);
+            if (white == cipher::needMoreInput) {
+                out = o;
+                return p;
             }
-            if (text != nullptr) {
-                std::memcpy(o, text->data(), 2);
-                o += 2;
-                p += 2;
-            } else {
-                ++p;
-            }
-            c = o;
-            continue;
-        }
-        int white = cipher::whiteSpaceLength(p, available);
-        if (white == cipher::needMoreInput) {
-            break;
-        }
-        if (white > 0) {
-            p += white;
-        } else {
-            c = o;  // any other character, or a byte that starts none
-            ++p;
+            p += white > 0 ? white : 1;  // white space, or any other character or a byte that starts none
         }
     }
     out = o;
-    commit = c;
     return p;
+}
+
+// Whether [begin, end), a run of whole characters, holds a character that is
+// not white space; if so, spaces is set to the number of spaces after the
+// last one. A white-space sequence never ends inside another character, so
+// matching the sequences from the end finds the same characters as the scan
+// from the start.
+bool findLastNonWhite(const unsigned char* begin, const unsigned char* end, std::uint64_t& spaces) noexcept {
+    std::uint64_t count = 0;
+    while (end > begin) {
+        const unsigned char last = end[-1];
+        if (last < 0x80) {
+            if (!cipher::isAsciiWhiteSpace(last)) {
+                break;
+            }
+            count += last == ' ' ? 1 : 0;
+            --end;
+        } else if (end - begin >= 2 && cipher::whiteSpaceLength(end - 2, 2) == 2) {
+            end -= 2;
+        } else if (end - begin >= 3 && cipher::whiteSpaceLength(end - 3, 3) == 3) {
+            end -= 3;
+        } else {
+            break;
+        }
+    }
+    spaces = count;
+    return end > begin;
 }
 
 // Appends digits to out with the separators of the layout in front of every
@@ -172,35 +207,96 @@ char* layOut(Encoder& encoder, const char* digits, std::size_t count, char* out)
     return out;
 }
 
+// The same by the layout's pattern: 64 bytes at a time on the vector path,
+// the rest byte by byte.
+char* layOutByPattern(Encoder& encoder, const char* digits, std::size_t count, char* out) noexcept {
+#if VEL_VECTOR_PATHS
+    out = vectors::layOutChunks(encoder, digits, count, out);
+#endif
+    std::uint32_t phase = encoder.phase;
+    while (count > 0) {
+        const char next = encoder.pattern[phase];
+        if (next == 0) {
+            *out++ = *digits++;
+            --count;
+        } else {
+            *out++ = next;
+        }
+        phase = phase + 1 == encoder.period ? 0 : phase + 1;
+    }
+    encoder.phase = phase;
+    return out;
+}
+
 // Encodes at most passLimit bytes and appends their laid-out digits to out.
 // Returns where it stopped, or nullptr when memory runs out.
 const unsigned char* encodePass(Encoder& encoder, const unsigned char* p, const unsigned char* end,
                                 cli::OutputBuffer& out) noexcept {
     const auto size = static_cast<std::size_t>(end - p);
     // Two digits per byte at most; a separator or two per digit at most.
-    if (!out.reserveMore(encoder.unit == 0 ? 2 * size + 16 : 6 * size + 16)) {
+    const bool direct = encoder.unit == 0;
+    if (!out.reserveMore((direct ? 2 * size : 6 * size) + vectorSlack)) {
         return nullptr;
     }
-    char* start = encoder.unit == 0 ? out.end() : encoder.scratch.data();
+    char* start = direct ? out.end() : encoder.scratch.data();
     char* o = start;
-    char* commit = nullptr;
-    const unsigned char* stop = encodeBytes(encoder, p, end, o, commit);
+    const unsigned char* stop = encodeBytes(encoder, p, end, o);
     const auto produced = static_cast<std::size_t>(o - start);
-    if (commit != nullptr) {
-        encoder.committed = encoder.digits + static_cast<std::uint64_t>(commit - start);
-    }
     encoder.digits += produced;
-    if (encoder.unit == 0) {
+    std::uint64_t spaces = 0;
+    if (findLastNonWhite(p, stop, spaces)) {
+        encoder.committed = encoder.digits - 2 * spaces;
+    }
+    if (direct) {
         out.resize(out.size() + produced);
+    } else if (encoder.period > 0) {
+        out.resize(static_cast<std::size_t>(layOutByPattern(encoder, start, produced, out.end()) - out.data()));
     } else {
         out.resize(static_cast<std::size_t>(layOut(encoder, start, produced, out.end()) - out.data()));
     }
     return stop;
 }
 
+// Sets up layout by pattern when the layout repeats often enough.
+void preparePattern(Encoder& encoder) noexcept {
+    const std::uint64_t limit = maxLayoutPeriod;
+    if (encoder.unit == 0 || encoder.unit >= limit || encoder.lineSize >= limit) {
+        return;
+    }
+    const std::uint64_t group = encoder.unit + 1;
+    const std::uint64_t period = encoder.lineSize > 0 ? encoder.lineSize * group + 1 : group;
+    if (period > limit) {
+        return;
+    }
+    const char separator = encoder.grouped ? ' ' : '\n';
+    for (std::uint64_t place = 0; place < period; ++place) {
+        char& at = encoder.pattern[place];
+        if (encoder.lineSize > 0 && place + 1 == period) {
+            at = '\n';
+        } else {
+            at = place % group == encoder.unit ? separator : '\0';
+        }
+    }
+    for (std::uint64_t place = 0; place < period; ++place) {
+        std::uint64_t digitMask = 0;
+        std::uint64_t lineFeedMask = 0;
+        for (std::uint64_t i = 0; i < 64; ++i) {
+            const char at = encoder.pattern[(place + i) % period];
+            digitMask |= (at == '\0' ? std::uint64_t{1} : 0) << i;
+            lineFeedMask |= (at == '\n' ? std::uint64_t{1} : 0) << i;
+        }
+        encoder.digitMask[place] = digitMask;
+        encoder.lineFeedMask[place] = lineFeedMask;
+    }
+    encoder.period = static_cast<std::uint32_t>(period);
+    encoder.phaseStep = static_cast<std::uint32_t>(64 % period);
+    encoder.phase = 0;
+}
+
 }  // namespace
 
-void startEncoder(Encoder& encoder, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize) noexcept {
+void startEncoder(Encoder& encoder, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize,
+                  cipher::Paths paths) noexcept {
     encoder = Encoder{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         char32_t character = byte;
@@ -215,6 +311,11 @@ void startEncoder(Encoder& encoder, std::int64_t shift, std::int64_t groupSize, 
     }
     encoder.dotlessIText = cipher::codeText(cipher::applyShift(cipher::encodeChar(U'I'), shift));
     encoder.longSText = cipher::codeText(cipher::applyShift(cipher::encodeChar(U'S'), shift));
+    for (std::size_t byte = 0; byte < 128; ++byte) {
+        encoder.firstDigit[byte] = encoder.digitCount[byte] > 0 ? encoder.codeText[byte][0] : '\x80';
+        encoder.secondDigit[byte] = encoder.codeText[byte][1];
+    }
+    encoder.vectors = paths == cipher::Paths::fastest && cipher::vectorPathsAvailable();
 
     encoder.groupSizeOption = groupSize;
     encoder.lineSizeOption = lineSize;
@@ -223,6 +324,9 @@ void startEncoder(Encoder& encoder, std::int64_t shift, std::int64_t groupSize, 
     encoder.unit = encoder.grouped ? static_cast<std::uint64_t>(groupSize) : lines;
     encoder.lineSize = encoder.grouped ? lines : 0;
     encoder.room = encoder.unit;
+    if (encoder.vectors) {
+        preparePattern(encoder);
+    }
 }
 
 bool feedEncoder(Encoder& encoder, std::span<const unsigned char> piece, cli::OutputBuffer& out) noexcept {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "cipher/vectors.hpp"
 #include "cli/io.hpp"
 #include "cli/pieces.hpp"
 
@@ -24,6 +25,10 @@ std::string formatOutput(std::span<const std::int64_t> encoded, std::int64_t gro
 // The length of the laid-out text of digitCount digits.
 std::uint64_t layoutLength(std::uint64_t digitCount, std::int64_t groupSize, std::int64_t lineSize) noexcept;
 
+// Layouts that repeat within this many bytes are laid out by their pattern
+// on the vector path.
+inline constexpr std::size_t maxLayoutPeriod = 1024;
+
 // Encodes one line fed in pieces of any size, without its line feed. The
 // line is trimmed of white space at both ends; every other character is
 // encoded or dropped in order. Memory use does not depend on the line.
@@ -34,6 +39,12 @@ struct Encoder {
     std::array<std::uint8_t, 256> digitCount{};
     std::array<char, 2> dotlessIText{};  // U+0131, upper case I
     std::array<char, 2> longSText{};     // U+017F, upper case S
+
+    // The vector path (cipher/vectors.hpp): per ASCII byte the two digits of
+    // its code, with the high bit of the first set where it has none.
+    bool vectors = false;
+    std::array<char, 128> firstDigit{};
+    std::array<char, 128> secondDigit{};
 
     // Layout: after every `unit` digits comes a separator: a space when
     // grouped (and a line feed after every `lineSize` groups), else a line
@@ -46,15 +57,29 @@ struct Encoder {
     std::int64_t groupSizeOption = 0;
     std::int64_t lineSizeOption = 0;
 
+    // Layout by pattern, on the vector path when the layout repeats every
+    // `period` bytes (at most maxLayoutPeriod; 0 when it does not): `phase`
+    // is the place in the pattern where the next byte goes. pattern holds 0
+    // where a digit goes, else the separator; for every place, digitMask and
+    // lineFeedMask tell which of the 64 bytes from there are digits and
+    // which are line feeds (the others are spaces).
+    std::uint32_t period = 0;
+    std::uint32_t phase = 0;
+    std::uint32_t phaseStep = 0;  // 64 places on, modulo period
+    std::array<char, maxLayoutPeriod> pattern{};
+    std::array<std::uint64_t, maxLayoutPeriod> digitMask{};
+    std::array<std::uint64_t, maxLayoutPeriod> lineFeedMask{};
+
     bool leading = true;          // still trimming the start of the line
     cli::CutCharacter cut;        // a character cut by the end of the last piece
     std::uint64_t digits = 0;     // digits produced so far
     std::uint64_t committed = 0;  // digits up to the last character that is not white space
 
-    std::array<char, 2 * 16384 + 16> scratch{};
+    std::array<char, 2 * 16384 + 256> scratch{};
 };
 
-void startEncoder(Encoder& encoder, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize) noexcept;
+void startEncoder(Encoder& encoder, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize,
+                  cipher::Paths paths = cipher::Paths::fastest) noexcept;
 
 // Encodes the next piece of the line, appending to out. False when memory
 // runs out.

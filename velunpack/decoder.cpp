@@ -4,24 +4,42 @@
 
 #include "cipher/cipher.hpp"
 #include "cipher/whitespace.hpp"
+#include "velunpack/vectors.hpp"
 
 namespace velunpack {
 namespace {
 
 constexpr std::size_t passLimit = 16384;
+
+// Bytes that the vector path may store past the end of what it produces.
+constexpr std::size_t vectorSlack = 64;
 constexpr std::uint64_t highBits = 0x8080808080808080ULL;
 
 // Copies the bytes from p to end that are not white space to kept. Stops
 // early, without consuming it, at a character that end cuts short unless
 // the input ends there (final).
-const unsigned char* keepBytes(const unsigned char* p, const unsigned char* end, bool final,
+const unsigned char* keepBytes(const Decoder& decoder, const unsigned char* p, const unsigned char* end, bool final,
                                unsigned char*& kept) noexcept {
     unsigned char* k = kept;
     const auto one = [&](unsigned char byte) {
         *k = byte;
         k += cipher::isAsciiWhiteSpace(byte) ? 0 : 1;
     };
+#if VEL_VECTOR_PATHS
+    const unsigned char* vectorsFrom = p;  // where the vector path takes over again
+#else
+    static_cast<void>(decoder);
+#endif
     while (p < end) {
+#if VEL_VECTOR_PATHS
+        if (decoder.vectors && p >= vectorsFrom) {
+            // Whole blocks of ASCII; the portable code takes the next block
+            // when it holds other bytes.
+            p = vectors::keepAscii(p, end, k);
+            vectorsFrom = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
+            continue;
+        }
+#endif
         if (end - p >= 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, p, sizeof word);
@@ -63,13 +81,18 @@ const unsigned char* decodePass(Decoder& decoder, const unsigned char* p, const 
     if (decoder.hasOddByte) {
         *kept++ = decoder.oddByte;
     }
-    const unsigned char* stop = keepBytes(p, end, final, kept);
+    const unsigned char* stop = keepBytes(decoder, p, end, final, kept);
     const auto count = static_cast<std::size_t>(kept - first);
-    if (!out.reserveMore(count / 2 + 1)) {
+    if (!out.reserveMore(count / 2 + vectorSlack)) {
         return nullptr;
     }
     char* o = out.end();
     std::size_t i = 0;
+#if VEL_VECTOR_PATHS
+    if (decoder.vectors) {
+        i = vectors::decodePairs(decoder, first, count, o);
+    }
+#endif
     for (; i + 1 < count; i += 2) {
         const char symbol = decoder.symbolOfPair[first[i] + 256U * first[i + 1]];
         *o = symbol;
@@ -83,15 +106,24 @@ const unsigned char* decodePass(Decoder& decoder, const unsigned char* p, const 
 
 }  // namespace
 
-void startDecoder(Decoder& decoder, std::int64_t shift) noexcept {
+void startDecoder(Decoder& decoder, std::int64_t shift, cipher::Paths paths) noexcept {
     decoder.symbolOfPair.fill(0);
     decoder.cut = {};
     decoder.hasOddByte = false;
+    decoder.valueOfByte.fill(0x80);
+    decoder.symbolOfValue.fill(0);
     const auto accept = [&](unsigned char a, unsigned char b, std::int64_t number) {
         const std::int64_t code = cipher::applyReverseShift(number, shift);
         const auto text = cipher::codeText(code);
-        decoder.symbolOfPair[a + 256U * b] = static_cast<char>(cipher::decodePair({text.data(), text.size()}));
+        const auto symbol = static_cast<char>(cipher::decodePair({text.data(), text.size()}));
+        decoder.symbolOfPair[a + 256U * b] = symbol;
+        decoder.symbolOfValue[10U * decoder.valueOfByte[a] + decoder.valueOfByte[b]] = symbol;
     };
+    decoder.valueOfByte['+'] = 10;
+    decoder.valueOfByte['-'] = 11;
+    for (int digit = 0; digit <= 9; ++digit) {
+        decoder.valueOfByte['0' + digit] = static_cast<unsigned char>(digit);
+    }
     for (int digit = 0; digit <= 9; ++digit) {
         const auto d = static_cast<unsigned char>('0' + digit);
         accept('+', d, digit);
@@ -100,6 +132,7 @@ void startDecoder(Decoder& decoder, std::int64_t shift) noexcept {
             accept(d, static_cast<unsigned char>('0' + low), 10 * digit + low);
         }
     }
+    decoder.vectors = paths == cipher::Paths::fastest && cipher::vectorPathsAvailable();
 }
 
 bool feedDecoder(Decoder& decoder, std::span<const unsigned char> piece, cli::OutputBuffer& out) noexcept {

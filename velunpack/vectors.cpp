@@ -1,0 +1,66 @@
+#include "velunpack/vectors.hpp"
+
+#if VEL_VECTOR_PATHS
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace velunpack::vectors {
+namespace {
+
+constexpr std::uint64_t evenBits = 0x5555555555555555ULL;
+
+}  // namespace
+
+VEL_VECTOR_TARGET
+const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+    const __m512i space = _mm512_set1_epi8(' ');
+    const __m512i tab = _mm512_set1_epi8('\t');
+    const __m512i four = _mm512_set1_epi8(4);  // tab to carriage return
+    unsigned char* k = kept;
+    while (end - p >= 64) {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        if (_mm512_movepi8_mask(bytes) != 0) {
+            break;
+        }
+        const __mmask64 white = _mm512_cmpeq_epi8_mask(bytes, space) |
+                                _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, tab), four);
+        const __mmask64 keep = ~white;
+        _mm512_storeu_si512(k, _mm512_maskz_compress_epi8(keep, bytes));
+        k += _mm_popcnt_u64(keep);
+        p += 64;
+    }
+    kept = k;
+    return p;
+}
+
+VEL_VECTOR_TARGET
+std::size_t decodePairs(const Decoder& decoder, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+    const __m512i valueLow = _mm512_loadu_si512(decoder.valueOfByte.data());
+    const __m512i valueHigh = _mm512_loadu_si512(decoder.valueOfByte.data() + 64);
+    const __m512i symbolLow = _mm512_loadu_si512(decoder.symbolOfValue.data());
+    const __m512i symbolHigh = _mm512_loadu_si512(decoder.symbolOfValue.data() + 64);
+    // The largest value of the first byte of a pair ('-') and of the second
+    // (a digit), and their weights.
+    const __m512i largest = _mm512_set1_epi16(0x090B);
+    const __m512i weights = _mm512_set1_epi16(0x010A);
+    char* o = out;
+    std::size_t used = 0;
+    for (; count - used >= 64; used += 64) {
+        const __m512i pairs = _mm512_loadu_si512(bytes + used);
+        const __m512i values = _mm512_permutex2var_epi8(valueLow, pairs, valueHigh);
+        const std::uint64_t bad =
+            _mm512_movepi8_mask(pairs) | _mm512_cmpgt_epu8_mask(values, largest);  // not ASCII, or no value there
+        // Each pair's index in its low byte, its symbol in the even byte.
+        const __m512i symbols =
+            _mm512_permutex2var_epi8(symbolLow, _mm512_maddubs_epi16(values, weights), symbolHigh);
+        const std::uint64_t keep = ~(bad | (bad >> 1)) & evenBits;
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, symbols));
+        o += _mm_popcnt_u64(keep);
+    }
+    out = o;
+    return used;
+}
+
+}  // namespace velunpack::vectors
+#endif
