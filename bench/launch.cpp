@@ -4,7 +4,7 @@
 //
 //     vellaunch [-p] INPUT COMMAND [ARGUMENT...]
 //
-// Prints one line: "wall=S user=S sys=S maxrss_kib=K status=N".
+// Prints one line: "wall=S user=S sys=S maxrss_kib=K minflt=F status=N".
 //
 // The peak comes from the rusage that wait4 returns for the child. A process
 // keeps the peak of the memory it had before exec, so the child is started by
@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     }
     const double wall =
         static_cast<double>(stop.tv_sec - start.tv_sec) + static_cast<double>(stop.tv_nsec - start.tv_nsec) / 1e9;
-    std::printf("wall=%.6f user=%.6f sys=%.6f maxrss_kib=%ld status=%d\n", wall, seconds(usage.ru_utime),
-                seconds(usage.ru_stime), usage.ru_maxrss,
+    std::printf("wall=%.6f user=%.6f sys=%.6f maxrss_kib=%ld minflt=%ld status=%d\n", wall, seconds(usage.ru_utime),
+                seconds(usage.ru_stime), usage.ru_maxrss, usage.ru_minflt,
                 WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return 0;
 }

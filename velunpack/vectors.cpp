@@ -3,12 +3,22 @@
 #if VEL_VECTOR_PATHS
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 
 namespace velunpack::vectors {
 namespace {
 
 constexpr std::uint64_t evenBits = 0x5555555555555555ULL;
+
+// Indices that gather the even bytes of 64 into the first 32.
+constexpr std::array<std::uint8_t, 64> evenBytes = [] {
+    std::array<std::uint8_t, 64> index{};
+    for (unsigned i = 0; i < 64; ++i) {
+        index[i] = static_cast<std::uint8_t>(2 * i % 64);
+    }
+    return index;
+}();
 
 }  // namespace
 
@@ -23,8 +33,8 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
         if (_mm512_movepi8_mask(bytes) != 0) {
             break;
         }
-        const __mmask64 white = _mm512_cmpeq_epi8_mask(bytes, space) |
-                                _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, tab), four);
+        const __mmask64 white =
+            _mm512_cmpeq_epi8_mask(bytes, space) | _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, tab), four);
         const __mmask64 keep = ~white;
         _mm512_storeu_si512(k, _mm512_maskz_compress_epi8(keep, bytes));
         k += _mm_popcnt_u64(keep);
@@ -44,16 +54,27 @@ std::size_t decodePairs(const Decoder& decoder, const unsigned char* bytes, std:
     // (a digit), and their weights.
     const __m512i largest = _mm512_set1_epi16(0x090B);
     const __m512i weights = _mm512_set1_epi16(0x010A);
+    const __m512i zeros = _mm512_set1_epi8('0');
+    const __m512i nines = _mm512_set1_epi8(9);
+    const __m512i evens = _mm512_loadu_si512(evenBytes.data());
     char* o = out;
     std::size_t used = 0;
     for (; count - used >= 64; used += 64) {
         const __m512i pairs = _mm512_loadu_si512(bytes + used);
+        const __m512i digits = _mm512_sub_epi8(pairs, zeros);
+        if (_mm512_cmple_epu8_mask(digits, nines) == ~__mmask64{0}) {
+            // Only digits, as in code text: 32 pairs, each with a symbol.
+            const __m512i symbols =
+                _mm512_permutex2var_epi8(symbolLow, _mm512_maddubs_epi16(digits, weights), symbolHigh);
+            _mm512_storeu_si512(o, _mm512_maskz_permutexvar_epi8(0xFFFFFFFF, evens, symbols));
+            o += 32;
+            continue;
+        }
         const __m512i values = _mm512_permutex2var_epi8(valueLow, pairs, valueHigh);
         const std::uint64_t bad =
             _mm512_movepi8_mask(pairs) | _mm512_cmpgt_epu8_mask(values, largest);  // not ASCII, or no value there
         // Each pair's index in its low byte, its symbol in the even byte.
-        const __m512i symbols =
-            _mm512_permutex2var_epi8(symbolLow, _mm512_maddubs_epi16(values, weights), symbolHigh);
+        const __m512i symbols = _mm512_permutex2var_epi8(symbolLow, _mm512_maddubs_epi16(values, weights), symbolHigh);
         const std::uint64_t keep = ~(bad | (bad >> 1)) & evenBits;
         _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, symbols));
         o += _mm_popcnt_u64(keep);
