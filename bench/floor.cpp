@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr std::size_t readSize = std::size_t{1} << 20;
+// Large enough that system calls cost little, small enough that a piece is
+// still in the cache when it is used.
+constexpr std::size_t readSize = std::size_t{1} << 17;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "velfloor: %s: %s\n", what, std::strerror(errno));
@@ -108,8 +110,11 @@ int main(int argc, char** argv) {
         }
     }
     if (resultBytes > result.size) {
-        buffer[0] = '\n';
-        fill(result, buffer, std::max<std::size_t>(lastPiece, 1), resultBytes - result.size);
+        if (lastPiece == 0) {
+            std::memset(buffer, '\n', readSize);
+            lastPiece = readSize;
+        }
+        fill(result, buffer, lastPiece, resultBytes - result.size);
     }
     for (std::size_t at = 0; at < result.size;) {
         const ssize_t written = write(1, result.data + at, result.size - at);

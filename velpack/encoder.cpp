@@ -1,6 +1,7 @@
 #include "velpack/encoder.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "cipher/cipher.hpp"
@@ -287,6 +288,7 @@ void preparePattern(Encoder& encoder) noexcept {
         }
         encoder.digitMask[place] = digitMask;
         encoder.lineFeedMask[place] = lineFeedMask;
+        encoder.chunkDigits[place] = static_cast<std::uint8_t>(std::popcount(digitMask));
     }
     encoder.period = static_cast<std::uint32_t>(period);
     encoder.phaseStep = static_cast<std::uint32_t>(64 % period);

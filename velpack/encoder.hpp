@@ -62,13 +62,15 @@ struct Encoder {
     // is the place in the pattern where the next byte goes. pattern holds 0
     // where a digit goes, else the separator; for every place, digitMask and
     // lineFeedMask tell which of the 64 bytes from there are digits and
-    // which are line feeds (the others are spaces).
+    // which are line feeds (the others are spaces), and chunkDigits how many
+    // digits they are.
     std::uint32_t period = 0;
     std::uint32_t phase = 0;
     std::uint32_t phaseStep = 0;  // 64 places on, modulo period
     std::array<char, maxLayoutPeriod> pattern{};
-    std::array<std::uint64_t, maxLayoutPeriod> digitMask{};
-    std::array<std::uint64_t, maxLayoutPeriod> lineFeedMask{};
+    std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
+    std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
+    std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
 
     bool leading = true;          // still trimming the start of the line
     cli::CutCharacter cut;        // a character cut by the end of the last piece

@@ -68,11 +68,15 @@ char* layOutChunks(Encoder& encoder, const char*& digits, std::size_t& count, ch
     const char* d = digits;
     std::size_t left = count;
     while (left >= 64) {
-        const std::uint64_t digitMask = encoder.digitMask[phase];
-        __m512i chunk = _mm512_mask_expand_epi8(spaces, digitMask, _mm512_loadu_si512(d));
-        chunk = _mm512_mask_mov_epi8(chunk, encoder.lineFeedMask[phase], lineFeeds);
+        // The masks go straight from memory to mask registers.
+        const __mmask64 digitMask = _load_mask64(&encoder.digitMask[phase]);
+        const __mmask64 lineFeedMask = _load_mask64(&encoder.lineFeedMask[phase]);
+        __m512i next = _mm512_loadu_si512(d);
+        asm("" : "+v"(next));  // keeps the load apart: expanding straight from memory is slower
+        __m512i chunk = _mm512_mask_expand_epi8(spaces, digitMask, next);
+        chunk = _mm512_mask_mov_epi8(chunk, lineFeedMask, lineFeeds);
         _mm512_storeu_si512(out, chunk);
-        const auto used = static_cast<std::size_t>(_mm_popcnt_u64(digitMask));
+        const std::size_t used = encoder.chunkDigits[phase];
         d += used;
         left -= used;
         out += 64;

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr std::size_t readSize = std::size_t{1} << 20;
+// Large enough that system calls cost little, small enough that a piece is
+// still in the cache when it is used.
+constexpr std::size_t readSize = std::size_t{1} << 17;
 
 }  // namespace
 
