@@ -313,9 +313,13 @@ void startEncoder(Encoder& encoder, std::int64_t shift, std::int64_t groupSize, 
     }
     encoder.dotlessIText = cipher::codeText(cipher::applyShift(cipher::encodeChar(U'I'), shift));
     encoder.longSText = cipher::codeText(cipher::applyShift(cipher::encodeChar(U'S'), shift));
-    for (std::size_t byte = 0; byte < 128; ++byte) {
-        encoder.firstDigit[byte] = encoder.digitCount[byte] > 0 ? encoder.codeText[byte][0] : '\x80';
-        encoder.secondDigit[byte] = encoder.codeText[byte][1];
+    encoder.firstDigitFolded.fill('\x80');
+    for (unsigned byte = 0x20; byte < 0x80; ++byte) {
+        if (encoder.digitCount[byte] > 0) {
+            const unsigned place = (byte & ~((byte >> 1) & 0x20U)) % 64;
+            encoder.firstDigitFolded[place] = encoder.codeText[byte][0];
+            encoder.secondDigitFolded[place] = encoder.codeText[byte][1];
+        }
     }
     encoder.vectors = paths == cipher::Paths::fastest && cipher::vectorPathsAvailable();
 

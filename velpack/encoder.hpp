@@ -40,11 +40,13 @@ struct Encoder {
     std::array<char, 2> dotlessIText{};  // U+0131, upper case I
     std::array<char, 2> longSText{};     // U+017F, upper case S
 
-    // The vector path (cipher/vectors.hpp): per ASCII byte the two digits of
-    // its code, with the high bit of the first set where it has none.
+    // The vector path (cipher/vectors.hpp): the two digits of the code of
+    // each ASCII byte from 0x20 on, placed by its low six bits after bit 5
+    // is cleared where bit 6 is set (upper and lower case share a place);
+    // the high bit of the first digit is set in places without a code.
     bool vectors = false;
-    std::array<char, 128> firstDigit{};
-    std::array<char, 128> secondDigit{};
+    std::array<char, 64> firstDigitFolded{};
+    std::array<char, 64> secondDigitFolded{};
 
     // Layout: after every `unit` digits comes a separator: a space when
     // grouped (and a line feed after every `lineSize` groups), else a line

@@ -9,49 +9,50 @@
 namespace velpack::vectors {
 namespace {
 
-// Indices that interleave the first and second digits (two tables of 64
-// bytes) of 32 consecutive input bytes from `from` on.
-constexpr std::array<std::uint8_t, 64> interleave(unsigned from) {
+// Indices that order 64 bytes so that interleaving the low and the high
+// halves of each 128-bit lane (unpacklo/unpackhi) gives pairs for the bytes
+// 0 to 31 and 32 to 63 in order.
+constexpr std::array<std::uint8_t, 64> lanePairOrder = [] {
     std::array<std::uint8_t, 64> index{};
-    for (unsigned i = 0; i < 64; ++i) {
-        index[i] = static_cast<std::uint8_t>((i % 2 == 0 ? 0 : 64) + from + i / 2);
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        for (unsigned i = 0; i < 8; ++i) {
+            index[16 * lane + i] = static_cast<std::uint8_t>(8 * lane + i);
+            index[16 * lane + 8 + i] = static_cast<std::uint8_t>(32 + 8 * lane + i);
+        }
     }
     return index;
-}
+}();
 
-constexpr std::array<std::uint8_t, 64> lowerHalf = interleave(0);
-constexpr std::array<std::uint8_t, 64> upperHalf = interleave(32);
+constexpr __mmask64 allBytes = ~__mmask64{0};
 
 }  // namespace
 
 VEL_VECTOR_TARGET
 const unsigned char* encodeAscii(const Encoder& encoder, const unsigned char* p, const unsigned char* end,
                                  char*& out) noexcept {
-    const __m512i firstLow = _mm512_loadu_si512(encoder.firstDigit.data());
-    const __m512i firstHigh = _mm512_loadu_si512(encoder.firstDigit.data() + 64);
-    const __m512i secondLow = _mm512_loadu_si512(encoder.secondDigit.data());
-    const __m512i secondHigh = _mm512_loadu_si512(encoder.secondDigit.data() + 64);
-    const __m512i lower = _mm512_loadu_si512(lowerHalf.data());
-    const __m512i upper = _mm512_loadu_si512(upperHalf.data());
+    const __m512i firstDigit = _mm512_loadu_si512(encoder.firstDigitFolded.data());
+    const __m512i secondDigit = _mm512_loadu_si512(encoder.secondDigitFolded.data());
+    const __m512i order = _mm512_loadu_si512(lanePairOrder.data());
+    const __m512i bit5 = _mm512_set1_epi8(0x20);
     char* o = out;
     while (end - p >= 64) {
         const __m512i bytes = _mm512_loadu_si512(p);
         if (_mm512_movepi8_mask(bytes) != 0) {
             break;
         }
-        // Table look-ups by the low seven bits: the digits of every byte.
-        const __m512i first = _mm512_permutex2var_epi8(firstLow, bytes, firstHigh);
-        const __m512i second = _mm512_permutex2var_epi8(secondLow, bytes, secondHigh);
-        const std::uint64_t keep = ~static_cast<std::uint64_t>(_mm512_movepi8_mask(first));
-        // Digit pairs in input order; those of bytes without a code dropped.
-        const __m512i pairsLower = _mm512_permutex2var_epi8(first, lower, second);
-        const __m512i pairsUpper = _mm512_permutex2var_epi8(first, upper, second);
-        const auto keepLower = static_cast<__mmask32>(keep);
-        const auto keepUpper = static_cast<__mmask32>(keep >> 32);
-        _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(keepLower, pairsLower));
-        o += 2 * _mm_popcnt_u32(keepLower);
-        _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(keepUpper, pairsUpper));
-        o += 2 * _mm_popcnt_u32(keepUpper);
+        // Folded: bit 5 cleared where bit 6 is set (lower case to upper).
+        // The look-ups use the low six bits; bytes below 0x20 share their
+        // places with letters and are rejected by the comparison.
+        const __m512i folded = _mm512_ternarylogic_epi32(bytes, _mm512_srli_epi16(bytes, 1), bit5, 0x70);
+        const __mmask64 keep = ~(_mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(allBytes, folded, firstDigit)) |
+                                 _mm512_cmplt_epu8_mask(bytes, bit5));
+        // The bytes with a code, in order, then their digits.
+        const __m512i kept = _mm512_maskz_permutexvar_epi8(allBytes, order, _mm512_maskz_compress_epi8(keep, folded));
+        const __m512i first = _mm512_maskz_permutexvar_epi8(allBytes, kept, firstDigit);
+        const __m512i second = _mm512_maskz_permutexvar_epi8(allBytes, kept, secondDigit);
+        _mm512_storeu_si512(o, _mm512_unpacklo_epi8(first, second));
+        _mm512_storeu_si512(o + 64, _mm512_unpackhi_epi8(first, second));
+        o += 2 * _mm_popcnt_u64(keep);
         p += 64;
     }
     out = o;
