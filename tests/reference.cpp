@@ -127,9 +127,9 @@ void feedInPieces(std::string_view input, const std::vector<std::size_t>& pieces
 }  // namespace
 
 std::string encodeInPieces(std::string_view input, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize,
-                           const std::vector<std::size_t>& pieces) {
+                           const std::vector<std::size_t>& pieces, cipher::Paths paths) {
     const auto encoder = std::make_unique<velpack::Encoder>();
-    velpack::startEncoder(*encoder, shift, groupSize, lineSize);
+    velpack::startEncoder(*encoder, shift, groupSize, lineSize, paths);
     cli::OutputBuffer out;
     feedInPieces(input.substr(0, input.find('\n')), pieces, [&](std::span<const unsigned char> piece) {
         if (!velpack::feedEncoder(*encoder, piece, out)) {
@@ -140,9 +140,10 @@ std::string encodeInPieces(std::string_view input, std::int64_t shift, std::int6
     return std::string(out.view());
 }
 
-std::string decodeInPieces(std::string_view input, std::int64_t shift, const std::vector<std::size_t>& pieces) {
+std::string decodeInPieces(std::string_view input, std::int64_t shift, const std::vector<std::size_t>& pieces,
+                           cipher::Paths paths) {
     const auto decoder = std::make_unique<velunpack::Decoder>();
-    velunpack::startDecoder(*decoder, shift);
+    velunpack::startDecoder(*decoder, shift, paths);
     cli::OutputBuffer out;
     feedInPieces(input, pieces, [&](std::span<const unsigned char> piece) {
         if (!velunpack::feedDecoder(*decoder, piece, out)) {

@@ -278,14 +278,20 @@ void preparePattern(Encoder& encoder) noexcept {
             at = place % group == encoder.unit ? separator : '\0';
         }
     }
-    for (std::uint64_t place = 0; place < period; ++place) {
-        std::uint64_t digitMask = 0;
-        std::uint64_t lineFeedMask = 0;
-        for (std::uint64_t i = 0; i < 64; ++i) {
-            const char at = encoder.pattern[(place + i) % period];
-            digitMask |= (at == '\0' ? std::uint64_t{1} : 0) << i;
-            lineFeedMask |= (at == '\n' ? std::uint64_t{1} : 0) << i;
-        }
+    // The masks of a place are those of the next place moved up by one, with
+    // the place's own byte at the bottom; the pattern repeats, so the place
+    // after the last is the first.
+    const auto isDigit = [&](std::uint64_t place) { return std::uint64_t{encoder.pattern[place % period] == '\0'}; };
+    const auto isLineFeed = [&](std::uint64_t place) { return std::uint64_t{encoder.pattern[place % period] == '\n'}; };
+    std::uint64_t digitMask = 0;
+    std::uint64_t lineFeedMask = 0;
+    for (std::uint64_t i = 0; i < 64; ++i) {
+        digitMask |= isDigit(i) << i;
+        lineFeedMask |= isLineFeed(i) << i;
+    }
+    for (std::uint64_t place = period; place-- > 0;) {
+        digitMask = digitMask << 1 | isDigit(place);
+        lineFeedMask = lineFeedMask << 1 | isLineFeed(place);
         encoder.digitMask[place] = digitMask;
         encoder.lineFeedMask[place] = lineFeedMask;
         encoder.chunkDigits[place] = static_cast<std::uint8_t>(std::popcount(digitMask));

@@ -24,18 +24,18 @@ constexpr std::array<std::uint8_t, 64> evenBytes = [] {
 
 VEL_VECTOR_TARGET
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
-    const __m512i space = _mm512_set1_epi8(' ');
-    const __m512i tab = _mm512_set1_epi8('\t');
-    const __m512i four = _mm512_set1_epi8(4);  // tab to carriage return
+    // Bit b set for the white space bytes b: tab to carriage return, space.
+    const __m512i whiteBits = _mm512_set1_epi64((std::int64_t{1} << ' ') | (std::int64_t{0x1F} << '\t'));
+    const __m512i last = _mm512_set1_epi8(0x3F);
     unsigned char* k = kept;
     while (end - p >= 64) {
         const __m512i bytes = _mm512_loadu_si512(p);
         if (_mm512_movepi8_mask(bytes) != 0) {
             break;
         }
-        const __mmask64 white =
-            _mm512_cmpeq_epi8_mask(bytes, space) | _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, tab), four);
-        const __mmask64 keep = ~white;
+        // Bytes from 0x3F on become 0x3F, which is not white space; the
+        // bit test uses the low six bits.
+        const __mmask64 keep = ~_mm512_bitshuffle_epi64_mask(whiteBits, _mm512_min_epu8(bytes, last));
         _mm512_storeu_si512(k, _mm512_maskz_compress_epi8(keep, bytes));
         k += _mm_popcnt_u64(keep);
         p += 64;
