@@ -1,0 +1,325 @@
+// The fast paths of the streaming cores (the vector code where this processor
+// has it, and the portable code everywhere) against the plain reference, over
+// random inputs: every byte value at every offset of the blocks that the fast
+// paths work in, input cut at every position, and every kind of layout.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference.hpp"
+
+namespace {
+
+using cipher::Paths;
+
+constexpr std::int64_t minimum = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t maximum = std::numeric_limits<std::int64_t>::max();
+
+struct Layout {
+    std::int64_t groupSize;
+    std::int64_t lineSize;
+};
+
+// No layout, groups, lines, and both; sizes around 64 (the vector block) and
+// around a repeating pattern of 1024 bytes (the longest that the vector
+// layout takes); negative sizes and the 64-bit extremes.
+const std::vector<Layout> layouts = {
+    {0, 0},
+    {1, 0},
+    {2, 0},
+    {5, 0},
+    {63, 0},
+    {64, 0},
+    {65, 0},
+    {1023, 0},
+    {1024, 0},
+    {5000, 0},
+    {0, 1},
+    {0, 2},
+    {0, 7},
+    {0, 60},
+    {0, 64},
+    {0, 1023},
+    {0, 1024},
+    {0, 5000},
+    {1, 1},
+    {5, 10},
+    {4, 3},
+    {3, 1},
+    {1, 511},
+    {1, 512},
+    {2, 341},
+    {2, 342},
+    {64, 1},
+    {63, 16},
+    {100, 100},
+    {-1, 5},
+    {5, -1},
+    {-7, -7},
+    {minimum, minimum},
+    {maximum, maximum},
+    {1, maximum},
+    {maximum, 1},
+    {minimum, 1},
+    {1, minimum},
+};
+
+std::string describe(const std::string& input, std::int64_t shift, const Layout& layout) {
+    return ::testing::PrintToString(input.size() <= 400 ? input : input.substr(0, 400) + "...") + " -s " +
+           std::to_string(shift) + " -g " + std::to_string(layout.groupSize) + " -l " + std::to_string(layout.lineSize);
+}
+
+// Both paths, fed in the given pieces, give what the reference gives.
+void expectEncoderAgrees(const std::string& input, std::int64_t shift, const Layout& layout,
+                         const std::vector<std::size_t>& pieces = {}) {
+    const std::string expected = reference::encode(input, shift, layout.groupSize, layout.lineSize);
+    for (const Paths paths : {Paths::fastest, Paths::portable}) {
+        ASSERT_EQ(reference::encodeInPieces(input, shift, layout.groupSize, layout.lineSize, pieces, paths), expected)
+            << describe(input, shift, layout) << (paths == Paths::fastest ? " fastest" : " portable") << " pieces "
+            << ::testing::PrintToString(pieces);
+    }
+}
+
+void expectDecoderAgrees(const std::string& input, std::int64_t shift, const std::vector<std::size_t>& pieces = {}) {
+    const std::string expected = reference::decode(input, shift);
+    for (const Paths paths : {Paths::fastest, Paths::portable}) {
+        ASSERT_EQ(reference::decodeInPieces(input, shift, pieces, paths), expected)
+            << describe(input, shift, {}) << (paths == Paths::fastest ? " fastest" : " portable") << " pieces "
+            << ::testing::PrintToString(pieces);
+    }
+}
+
+std::int64_t randomShift(std::mt19937_64& random) {
+    constexpr std::int64_t extremes[] = {minimum, minimum + 1, maximum, maximum - 1, 0, -1, 37};
+    return random() % 4 == 0 ? extremes[random() % std::size(extremes)] : static_cast<std::int64_t>(random());
+}
+
+// Text for the encoder: mostly characters with a code, with white space of
+// every kind, characters without a code and invalid bytes mixed in.
+std::string encoderText(std::mt19937_64& random, std::size_t length) {
+    static const std::vector<std::string> atoms = {
+        "a",
+        "Z",
+        "q",
+        "M",
+        "0",
+        "9",
+        " ",
+        " ",
+        "\t",
+        "\r",
+        "\v",
+        ".",
+        "!",
+        "~",
+        "@",
+        "[",
+        "`",
+        "{",
+        "\x7F",
+        std::string(1, '\0'),
+        "\x1A",
+        "\x1F",
+        "\xC4\xB1",
+        "\xC5\xBF",
+        "\xC4",
+        "\xC5",
+        "\xB1",  // U+0131 and U+017F, and pieces of them
+        "\xC2\xA0",
+        "\xC2\x85",
+        "\xE1\x9A\x80",
+        "\xE2\x80\x80",
+        "\xE2\x80\x8A",
+        "\xE2\x80\xA8",
+        "\xE2\x80\xAF",
+        "\xE2\x81\x9F",
+        "\xE3\x80\x80",
+        "\xE2\x80",
+        "\xE2",
+        "\xC2",  // white space, and pieces of it
+        "\xC3\xA9",
+        "\xEF\xBB\xBF",
+        "\xF0\x9F\x98\x80",
+        "\xFF",
+        "\x80",
+    };
+    std::string text;
+    while (text.size() < length) {
+        const auto kind = random() % 16;
+        if (kind < 10) {
+            const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+            text += letters[random() % letters.size()];
+        } else {
+            text += atoms[random() % atoms.size()];
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+// Code text for the decoder: digits in groups and lines, with signs, white
+// space of every kind, letters and bytes of other characters mixed in.
+std::string decoderText(std::mt19937_64& random, std::size_t length) {
+    static const std::vector<std::string> atoms = {
+        " ",
+        "\n",
+        "\r\n",
+        "\t",
+        "\v",
+        "\f",
+        "+",
+        "-",
+        "x",
+        "A",
+        "~",
+        std::string(1, '\0'),
+        "\x1F",
+        "\x7F",
+        "\xC2\xA0",
+        "\xC2\x85",
+        "\xE1\x9A\x80",
+        "\xE2\x80\x80",
+        "\xE2\x80\xA9",
+        "\xE2\x81\x9F",
+        "\xE3\x80\x80",
+        "\xE2\x80",
+        "\xC2",
+        "\xC3\xA9",
+        "\xEF\xBB\xBF",
+        "\xFF",
+        "\x80",
+    };
+    std::string text;
+    while (text.size() < length) {
+        const auto kind = random() % 16;
+        if (kind < 12) {
+            text += static_cast<char>('0' + random() % 10);
+        } else {
+            text += atoms[random() % atoms.size()];
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+TEST(Differential, EncoderEveryByteAtEveryOffset) {
+    std::mt19937_64 random(401);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        // The offsets of two whole blocks of 64 bytes and a little more.
+        for (std::size_t offset = 0; offset < 136; ++offset) {
+            const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+            std::string input(200, ' ');
+            for (char& c : input) {
+                c = letters[random() % letters.size()];
+            }
+            input[offset] = static_cast<char>(byte);
+            if (random() % 2 == 0 && offset + 1 < input.size()) {
+                input[offset + 1] = static_cast<char>(0x80 + random() % 64);  // completes many a sequence
+            }
+            const Layout& layout = layouts[(byte * 137 + offset) % layouts.size()];
+            expectEncoderAgrees(input, randomShift(random), layout);
+        }
+    }
+}
+
+TEST(Differential, EncoderPiecesCutAtEveryPosition) {
+    std::mt19937_64 random(402);
+    for (int round = 0; round < 24; ++round) {
+        const std::string input = encoderText(random, 150 + random() % 200);
+        const std::int64_t shift = randomShift(random);
+        const Layout& layout = layouts[random() % layouts.size()];
+        for (std::size_t cut = 1; cut < input.size(); ++cut) {
+            expectEncoderAgrees(input, shift, layout, {cut, input.size()});
+        }
+        // Three pieces: both cuts anywhere, the middle piece short.
+        for (std::size_t cut = 1; cut + 3 < input.size(); cut += 7) {
+            expectEncoderAgrees(input, shift, layout, {cut, 1 + random() % 3, input.size()});
+        }
+    }
+}
+
+TEST(Differential, EncoderEveryLayout) {
+    std::mt19937_64 random(403);
+    for (const Layout& layout : layouts) {
+        for (int round = 0; round < 6; ++round) {
+            // Mostly plain ASCII, so that the vector blocks are used.
+            std::string input = encoderText(random, 3000 + random() % 3000);
+            for (char& c : input) {
+                if (static_cast<unsigned char>(c) >= 0x80 && random() % 4 != 0) {
+                    c = 'k';
+                }
+            }
+            std::vector<std::size_t> pieces;
+            for (int i = 0, n = static_cast<int>(random() % 4); i < n; ++i) {
+                pieces.push_back(1 + random() % 700);
+            }
+            expectEncoderAgrees(input, randomShift(random), layout, pieces);
+        }
+        // Trailing white space of every kind, crossing a pass of the core.
+        expectEncoderAgrees("a" + std::string(20000, ' ') + "\t \xE2\x80\x80 \xC2\xA0  ", 3, layout);
+        expectEncoderAgrees(std::string(20000, ' ') + "B" + std::string(70000, ' '), 3, layout, {65536});
+    }
+}
+
+TEST(Differential, EncoderLargeResult) {
+    // A result beyond the size from which the output buffer is a mapping of
+    // its own, read in the pieces of the program.
+    std::mt19937_64 random(404);
+    const std::string input = encoderText(random, 1500000);
+    for (const Layout& layout : {Layout{0, 0}, Layout{5, 10}, Layout{1, 0}, Layout{7, 1}}) {
+        expectEncoderAgrees(input, 11, layout, {131072});
+    }
+}
+
+TEST(Differential, DecoderEveryByteAtEveryOffset) {
+    std::mt19937_64 random(405);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::size_t offset = 0; offset < 136; ++offset) {
+            std::string input(200, '0');
+            for (char& c : input) {
+                c = random() % 6 == 0 ? " \n"[random() % 2] : static_cast<char>('0' + random() % 10);
+            }
+            input[offset] = static_cast<char>(byte);
+            if (random() % 2 == 0 && offset + 2 < input.size()) {
+                input[offset + 1] = static_cast<char>(0x80 + random() % 64);
+                input[offset + 2] = static_cast<char>(0x80 + random() % 64);
+            }
+            expectDecoderAgrees(input, randomShift(random));
+        }
+    }
+}
+
+TEST(Differential, DecoderPiecesCutAtEveryPosition) {
+    std::mt19937_64 random(406);
+    for (int round = 0; round < 24; ++round) {
+        const std::string input = decoderText(random, 150 + random() % 200);
+        const std::int64_t shift = randomShift(random);
+        for (std::size_t cut = 1; cut < input.size(); ++cut) {
+            expectDecoderAgrees(input, shift, {cut, input.size()});
+        }
+        for (std::size_t cut = 1; cut + 3 < input.size(); cut += 7) {
+            expectDecoderAgrees(input, shift, {cut, 1 + random() % 3, input.size()});
+        }
+    }
+}
+
+TEST(Differential, DecoderLongInputs) {
+    std::mt19937_64 random(407);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::size_t> pieces;
+        for (int i = 0, n = static_cast<int>(random() % 4); i < n; ++i) {
+            pieces.push_back(1 + random() % 700);
+        }
+        expectDecoderAgrees(decoderText(random, 3000 + random() % 3000), randomShift(random), pieces);
+    }
+    // Code text as velpack writes it, with a result beyond the size from
+    // which the output buffer is a mapping of its own.
+    const std::string code = reference::encode(encoderText(random, 2500000), 5, 5, 10);
+    expectDecoderAgrees(code, 5, {131072});
+}
+
+}  // namespace
