@@ -1,7 +1,9 @@
 // Micro-benchmarks of the hot paths: the streaming encoder in each layout,
-// the plain formatOutput, and the streaming decoder. Each reports the input
-// bytes it handles per second. The output buffer is reused, so page faults
-// are not part of these figures (the whole-process script measures those).
+// the plain formatOutput, and the streaming decoder, each with the fastest
+// code of this processor (portable:0) and with the portable code alone
+// (portable:1). Each reports the input bytes it handles per second. The
+// output buffer is reused, so page faults are not part of these figures (the
+// whole-process script measures those).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,6 +33,10 @@ std::string plainText(std::size_t size) {
     return text;
 }
 
+cipher::Paths paths(std::int64_t portable) {
+    return portable != 0 ? cipher::Paths::portable : cipher::Paths::fastest;
+}
+
 std::span<const unsigned char> bytes(const std::string& text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
@@ -40,7 +46,7 @@ void encode(benchmark::State& state) {
     const auto encoder = std::make_unique<velpack::Encoder>();
     cli::OutputBuffer out;
     for (auto _ : state) {
-        velpack::startEncoder(*encoder, 7, state.range(0), state.range(1));
+        velpack::startEncoder(*encoder, 7, state.range(0), state.range(1), paths(state.range(2)));
         out.resize(0);
         if (!velpack::feedEncoder(*encoder, bytes(input), out)) {
             state.SkipWithError("out of memory");
@@ -52,14 +58,10 @@ void encode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 BENCHMARK(encode)
-    ->ArgNames({"g", "l"})
-    ->Args({0, 0})
-    ->Args({5, 10})
-    ->Args({1, 0})
-    ->Args({0, 60})
-    ->Args({4, 3})
-    ->Args({64, 1})
-    ->Args({1000, 0});
+    ->ArgNames({"g", "l", "portable"})
+    ->ArgsProduct({{0}, {0, 60}, {0, 1}})
+    ->ArgsProduct({{5}, {10}, {0, 1}})
+    ->ArgsProduct({{1, 4, 64, 1000}, {0, 3}, {0, 1}});
 
 void formatOutputPlain(benchmark::State& state) {
     const std::size_t codes = inputSize / 8;
@@ -92,7 +94,7 @@ void decode(benchmark::State& state) {
     const auto decoder = std::make_unique<velunpack::Decoder>();
     cli::OutputBuffer out;
     for (auto _ : state) {
-        velunpack::startDecoder(*decoder, 7);
+        velunpack::startDecoder(*decoder, 7, paths(state.range(0)));
         out.resize(0);
         if (!velunpack::feedDecoder(*decoder, input, out) || !velunpack::finishDecoder(*decoder, out)) {
             state.SkipWithError("out of memory");
@@ -102,7 +104,7 @@ void decode(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
-BENCHMARK(decode);
+BENCHMARK(decode)->ArgName("portable")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -183,7 +183,8 @@ bool findLastNonWhite(const unsigned char* begin, const unsigned char* end, std:
 }
 
 // Appends digits to out with the separators of the layout in front of every
-// digit that begins a new group or line.
+// digit that begins a new group or line. Reads and writes up to 16 bytes
+// past the digits.
 char* layOut(Encoder& encoder, const char* digits, std::size_t count, char* out) noexcept {
     while (count > 0) {
         if (encoder.room == 0) {
@@ -199,7 +200,13 @@ char* layOut(Encoder& encoder, const char* digits, std::size_t count, char* out)
             encoder.room = encoder.unit;
         }
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(encoder.room, count));
-        std::memcpy(out, digits, take);
+        if (take <= 16) {
+            // A fixed size copies faster; the bytes past take are written
+            // over next (the scratch and out have room for them).
+            std::memcpy(out, digits, 16);
+        } else {
+            std::memcpy(out, digits, take);
+        }
         out += take;
         digits += take;
         count -= take;
