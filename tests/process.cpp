@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,10 @@ Result run(const std::string& program, const Run& how) {
         dup2(childOutput, 1);
         dup2(err.write, 2);
         static_cast<void>(signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL));
+        if (how.addressSpaceLimit > 0) {
+            const rlimit limit{how.addressSpaceLimit, how.addressSpaceLimit};
+            static_cast<void>(setrlimit(RLIMIT_AS, &limit));
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

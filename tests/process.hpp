@@ -2,6 +2,7 @@
 // standard output, and collects what it writes and how it ends.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct Run {
     Output outputKind = Output::pipe;
     bool ignoreSigpipe = false;                    // start the child with SIGPIPE ignored
     bool nonBlocking = false;                      // the child's input and output pipes in non-blocking mode
+    std::size_t addressSpaceLimit = 0;             // bytes of address space for the child (RLIMIT_AS); 0: no limit
     std::optional<std::vector<std::string>> argv;  // the whole argument vector, replacing name and arguments
 };
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cipher/cipher.hpp"
 #include "process.hpp"
@@ -343,6 +344,52 @@ TEST(Failures, ReadAndWriteErrorsAreReported) {
         EXPECT_EQ(result.err, c.err.empty() ? "" : c.program + c.err) << where;
         EXPECT_EQ(result.status, c.status) << where;
         EXPECT_EQ(result.signal, c.signal) << where;
+    }
+}
+
+// Sanitizers reserve terabytes of address space, so a limit on it stops
+// them before the program starts.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool addressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool addressSpaceLimitWorks = false;
+#else
+constexpr bool addressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool addressSpaceLimitWorks = true;
+#endif
+
+// A result that does not fit in memory (here: in 32 MiB of address space)
+// is reported like a read error, with nothing on standard output; the
+// programs neither crash nor write a part of the result.
+TEST(Failures, RunningOutOfMemoryIsReported) {
+    if (!addressSpaceLimitWorks) {
+        GTEST_SKIP() << "a sanitizer needs more address space than the limit";
+    }
+    struct MemoryCase {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string input;
+        Input inputKind;
+    };
+    const MemoryCase cases[] = {
+        {velpack, {"-g", "1"}, std::string(std::size_t{16} << 20, 'a'), Input::pipe},  // 64 MiB of result
+        {velpack, {}, std::string(std::size_t{24} << 20, 'a') + "\n", Input::file},    // 48 MiB
+        {velunpack, {}, std::string(std::size_t{80} << 20, '0'), Input::pipe},         // 40 MiB
+    };
+    for (const auto& c : cases) {
+        process::Run how;
+        how.arguments = c.arguments;
+        how.input = c.input;
+        how.inputKind = c.inputKind;
+        how.addressSpaceLimit = std::size_t{32} << 20;
+        const auto result = process::run(c.program, how);
+        const std::string where = c.program + " case " + std::to_string(&c - cases);
+        EXPECT_EQ(result.out, "") << where;
+        EXPECT_EQ(result.err, c.program + ": error reading standard input: Cannot allocate memory\n") << where;
+        EXPECT_EQ(result.status, 1) << where;
     }
 }
 
