@@ -13,6 +13,7 @@ constexpr std::size_t passLimit = 16384;
 
 // Bytes that the vector path may store past the end of what it produces.
 constexpr std::size_t vectorSlack = 64;
+
 constexpr std::uint64_t highBits = 0x8080808080808080ULL;
 
 // Copies the bytes from p to end that are not white space to kept. Stops
