@@ -57,9 +57,27 @@ std::size_t decodePairs(const Decoder& decoder, const unsigned char* bytes, std:
     const __m512i zeros = _mm512_set1_epi8('0');
     const __m512i nines = _mm512_set1_epi8(9);
     const __m512i evens = _mm512_loadu_si512(evenBytes.data());
+    // Quadwords of two packed blocks back in order: those of the first block
+    // are the even ones.
+    const __m512i blockOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
     char* o = out;
     std::size_t used = 0;
-    for (; count - used >= 64; used += 64) {
+    while (count - used >= 64) {
+        if (count - used >= 128) {
+            // Two blocks of only digits, as in code text: 64 pairs, each with a
+            // symbol, looked up at once.
+            const __m512i first = _mm512_sub_epi8(_mm512_loadu_si512(bytes + used), zeros);
+            const __m512i second = _mm512_sub_epi8(_mm512_loadu_si512(bytes + used + 64), zeros);
+            if ((_mm512_cmple_epu8_mask(first, nines) & _mm512_cmple_epu8_mask(second, nines)) == ~__mmask64{0}) {
+                const __m512i indices =
+                    _mm512_packus_epi16(_mm512_maddubs_epi16(first, weights), _mm512_maddubs_epi16(second, weights));
+                const __m512i symbols = _mm512_permutex2var_epi8(symbolLow, indices, symbolHigh);
+                _mm512_storeu_si512(o, _mm512_maskz_permutexvar_epi64(0xFF, blockOrder, symbols));
+                o += 64;
+                used += 128;
+                continue;
+            }
+        }
         const __m512i pairs = _mm512_loadu_si512(bytes + used);
         const __m512i digits = _mm512_sub_epi8(pairs, zeros);
         if (_mm512_cmple_epu8_mask(digits, nines) == ~__mmask64{0}) {
@@ -68,6 +86,7 @@ std::size_t decodePairs(const Decoder& decoder, const unsigned char* bytes, std:
                 _mm512_permutex2var_epi8(symbolLow, _mm512_maddubs_epi16(digits, weights), symbolHigh);
             _mm512_storeu_si512(o, _mm512_maskz_permutexvar_epi8(0xFFFFFFFF, evens, symbols));
             o += 32;
+            used += 64;
             continue;
         }
         const __m512i values = _mm512_permutex2var_epi8(valueLow, pairs, valueHigh);
@@ -78,6 +97,7 @@ std::size_t decodePairs(const Decoder& decoder, const unsigned char* bytes, std:
         const std::uint64_t keep = ~(bad | (bad >> 1)) & evenBits;
         _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, symbols));
         o += _mm_popcnt_u64(keep);
+        used += 64;
     }
     out = o;
     return used;
