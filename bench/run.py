@@ -164,15 +164,24 @@ def main():
     print()
     print("growth (regular file; linear when time/MiB stays put and peak - result does not grow)")
     print("%-24s %6s %9s %10s %10s %10s" % ("program", "input", "time", "time/MiB", "result", "peak-result"))
+    sizes = (16, 64, 256)
     for name, *_ in results:
-        for mib in (16, 64, 256):
-            command, input_path = next((c, i) for n, c, i, _ in cases(mib) if n == name)
+        runs = [next((c, i) for n, c, i, _ in cases(mib) if n == name) for mib in sizes]
+        # The sizes in turn, round after round, like the programs above.
+        walls = [[] for _ in sizes]
+        peaks = [0 for _ in sizes]
+        for r in range(1 + max(3, args.rounds // 2)):
+            for k, (command, input_path) in enumerate(runs):
+                wall, peak = launcher.run(command, input_path)
+                if r > 0:
+                    walls[k].append(wall)
+                    peaks[k] = max(peaks[k], peak * 1024)
+        for k, mib in enumerate(sizes):
+            command, input_path = runs[k]
             size = output_size(command, input_path)
-            runs = [launcher.run(command, input_path) for _ in range(1 + max(3, args.rounds // 2))][1:]
-            wall = statistics.median(r[0] for r in runs)
-            peak = max(r[1] for r in runs) * 1024
+            wall = statistics.median(walls[k])
             print("%-24s %4dMiB %8.3fs %8.2fms %7.1fMiB %7.1fMiB" % (name, mib, wall, 1000 * wall / mib, size / MIB,
-                                                                  (peak - size) / MIB), flush=True)
+                                                                  (peaks[k] - size) / MIB), flush=True)
 
 if __name__ == "__main__":
     main()
