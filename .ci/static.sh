@@ -4,9 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The compile commands of everything, fuzz targets included; nothing is built.
+# The compile commands of everything, fuzz targets and benchmarks included;
+# nothing is built.
 build=build-ci-static
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON >/dev/null
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON -DVEL_BENCHMARKS=ON >/dev/null
 
 # cli/printable_table.cpp is generated: it is left as its generator writes it.
 mapfile -t files < <(git ls-files '*.cpp' '*.hpp' | grep -v '^cli/printable_table\.cpp$')

@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t readSize = std::size_t{1} << 17;
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "velfloor: %s: %s\n", what, std::strerror(errno));
+    static_cast<void>(std::fprintf(stderr, "velfloor: %s: %s\n", what, std::strerror(errno)));
     std::exit(1);
 }
 
@@ -39,6 +39,7 @@ struct Result {
 };
 
 void* mapAnonymous(std::size_t size) {
+    // cppcheck-suppress invalidFunctionArg ; -1 is the descriptor of anonymous memory
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) {
         fail("mmap");
@@ -56,7 +57,7 @@ void grow(Result& result, std::size_t wanted) {
     if (p == MAP_FAILED) {
         fail("mremap");
     }
-    madvise(p, capacity, MADV_HUGEPAGE);
+    static_cast<void>(madvise(p, capacity, MADV_HUGEPAGE));
     result.data = static_cast<char*>(p);
     result.capacity = capacity;
 }
@@ -76,7 +77,7 @@ void fill(Result& result, const char* piece, std::size_t pieceSize, std::size_t 
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: velfloor RESULT_BYTES INPUT_BYTES < input > output\n");
+        static_cast<void>(std::fprintf(stderr, "usage: velfloor RESULT_BYTES INPUT_BYTES < input > output\n"));
         return 2;
     }
     const std::uint64_t resultBytes = std::strtoull(argv[1], nullptr, 10);

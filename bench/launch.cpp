@@ -27,7 +27,7 @@
 namespace {
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "vellaunch: %s: %s\n", what, std::strerror(errno));
+    static_cast<void>(std::fprintf(stderr, "vellaunch: %s: %s\n", what, std::strerror(errno)));
     std::exit(125);
 }
 
@@ -38,7 +38,7 @@ double seconds(const timeval& t) {
 // Copies the file to the pipe in large pieces, like `cat file |`. A reader
 // that stops early (velpack after its line feed) ends the copy quietly.
 [[noreturn]] void feed(int file, int pipe) {
-    std::signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     constexpr std::size_t size = std::size_t{1} << 17;
     const auto buffer = std::make_unique<char[]>(size);
     for (;;) {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         ++first;
     }
     if (argc - first < 2) {
-        std::fprintf(stderr, "usage: vellaunch [-p] INPUT COMMAND [ARGUMENT...]\n");
+        static_cast<void>(std::fprintf(stderr, "usage: vellaunch [-p] INPUT COMMAND [ARGUMENT...]\n"));
         return 125;
     }
     const int file = open(argv[first], O_RDONLY | O_CLOEXEC);
@@ -124,5 +124,7 @@ int main(int argc, char** argv) {
     std::printf("wall=%.6f user=%.6f sys=%.6f maxrss_kib=%ld minflt=%ld status=%d\n", wall, seconds(usage.ru_utime),
                 seconds(usage.ru_stime), usage.ru_maxrss, usage.ru_minflt,
                 WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    close(null);
+    close(file);
     return 0;
 }

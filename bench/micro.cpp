@@ -45,7 +45,7 @@ void encode(benchmark::State& state) {
     const std::string input = plainText(inputSize);
     const auto encoder = std::make_unique<velpack::Encoder>();
     cli::OutputBuffer out;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         velpack::startEncoder(*encoder, 7, state.range(0), state.range(1), paths(state.range(2)));
         out.resize(0);
         if (!velpack::feedEncoder(*encoder, bytes(input), out)) {
@@ -70,7 +70,7 @@ void formatOutputPlain(benchmark::State& state) {
     for (auto& code : encoded) {
         code = static_cast<std::int64_t>(random() % 37);
     }
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         const std::string laidOut = velpack::formatOutput(encoded, state.range(0), state.range(1));
         benchmark::DoNotOptimize(laidOut.data());
     }
@@ -93,7 +93,7 @@ void decode(benchmark::State& state) {
 
     const auto decoder = std::make_unique<velunpack::Decoder>();
     cli::OutputBuffer out;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         velunpack::startDecoder(*decoder, 7, paths(state.range(0)));
         out.resize(0);
         if (!velunpack::feedDecoder(*decoder, input, out) || !velunpack::finishDecoder(*decoder, out)) {

@@ -128,7 +128,7 @@ bool OutputBuffer::growTo(std::size_t capacity) noexcept {
             return false;
         }
 #ifdef MADV_HUGEPAGE
-        madvise(moved, capacity, MADV_HUGEPAGE);
+        static_cast<void>(madvise(moved, capacity, MADV_HUGEPAGE));
 #endif
         if (!mapped_) {
             std::free(data_);

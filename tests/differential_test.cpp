@@ -93,14 +93,15 @@ void expectDecoderAgrees(const std::string& input, std::int64_t shift, const std
     }
 }
 
-std::int64_t randomShift(std::mt19937_64& random) {
+std::int64_t randomShift(std::mt19937_64& generator) {
     constexpr std::int64_t extremes[] = {minimum, minimum + 1, maximum, maximum - 1, 0, -1, 37};
-    return random() % 4 == 0 ? extremes[random() % std::size(extremes)] : static_cast<std::int64_t>(random());
+    return generator() % 4 == 0 ? extremes[generator() % std::size(extremes)] : static_cast<std::int64_t>(generator());
 }
 
 // Text for the encoder: mostly characters with a code, with white space of
 // every kind, characters without a code and invalid bytes mixed in.
-std::string encoderText(std::mt19937_64& random, std::size_t length) {
+// cppcheck-suppress constParameter ; drawing a number changes the generator
+std::string encoderText(std::mt19937_64& generator, std::size_t length) {
     static const std::vector<std::string> atoms = {
         "a",
         "Z",
@@ -149,12 +150,12 @@ std::string encoderText(std::mt19937_64& random, std::size_t length) {
     };
     std::string text;
     while (text.size() < length) {
-        const auto kind = random() % 16;
+        const auto kind = generator() % 16;
         if (kind < 10) {
             const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
-            text += letters[random() % letters.size()];
+            text += letters[generator() % letters.size()];
         } else {
-            text += atoms[random() % atoms.size()];
+            text += atoms[generator() % atoms.size()];
         }
     }
     text.resize(length);
@@ -163,7 +164,7 @@ std::string encoderText(std::mt19937_64& random, std::size_t length) {
 
 // Code text for the decoder: digits in groups and lines, with signs, white
 // space of every kind, letters and bytes of other characters mixed in.
-std::string decoderText(std::mt19937_64& random, std::size_t length) {
+std::string decoderText(std::mt19937_64& generator, std::size_t length) {
     static const std::vector<std::string> atoms = {
         " ",
         "\n",
@@ -195,11 +196,11 @@ std::string decoderText(std::mt19937_64& random, std::size_t length) {
     };
     std::string text;
     while (text.size() < length) {
-        const auto kind = random() % 16;
+        const auto kind = generator() % 16;
         if (kind < 12) {
-            text += static_cast<char>('0' + random() % 10);
+            text += static_cast<char>('0' + generator() % 10);
         } else {
-            text += atoms[random() % atoms.size()];
+            text += atoms[generator() % atoms.size()];
         }
     }
     text.resize(length);
@@ -220,7 +221,7 @@ TEST(Differential, EncoderEveryByteAtEveryOffset) {
             if (random() % 2 == 0 && offset + 1 < input.size()) {
                 input[offset + 1] = static_cast<char>(0x80 + random() % 64);  // completes many a sequence
             }
-            const Layout& layout = layouts[(byte * 137 + offset) % layouts.size()];
+            const Layout& layout = layouts[(std::size_t{byte} * 137 + offset) % layouts.size()];
             expectEncoderAgrees(input, randomShift(random), layout);
         }
     }

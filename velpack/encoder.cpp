@@ -285,16 +285,23 @@ void preparePattern(Encoder& encoder) noexcept {
             at = place % group == encoder.unit ? separator : '\0';
         }
     }
+    // The 64 bytes after the pattern repeat its start, so that the 64 bytes
+    // from every place can be read straight on.
+    for (std::uint64_t place = period; place < period + 64; ++place) {
+        encoder.pattern[place] = encoder.pattern[place - period];
+    }
     // The masks of a place are those of the next place moved up by one, with
-    // the place's own byte at the bottom; the pattern repeats, so the place
-    // after the last is the first.
-    const auto isDigit = [&](std::uint64_t place) { return std::uint64_t{encoder.pattern[place % period] == '\0'}; };
-    const auto isLineFeed = [&](std::uint64_t place) { return std::uint64_t{encoder.pattern[place % period] == '\n'}; };
+    // the place's own byte at the bottom; the place after the last is the
+    // first.
+    const auto isDigit = [&](std::uint64_t place) -> std::uint64_t { return encoder.pattern[place] == '\0' ? 1 : 0; };
+    const auto isLineFeed = [&](std::uint64_t place) -> std::uint64_t {
+        return encoder.pattern[place] == '\n' ? 1 : 0;
+    };
     std::uint64_t digitMask = 0;
     std::uint64_t lineFeedMask = 0;
     for (std::uint64_t i = 0; i < 64; ++i) {
-        digitMask |= isDigit(i) << i;
-        lineFeedMask |= isLineFeed(i) << i;
+        digitMask |= isDigit(period + i) << i;
+        lineFeedMask |= isLineFeed(period + i) << i;
     }
     for (std::uint64_t place = period; place-- > 0;) {
         digitMask = digitMask << 1 | isDigit(place);

@@ -62,14 +62,15 @@ struct Encoder {
     // Layout by pattern, on the vector path when the layout repeats every
     // `period` bytes (at most maxLayoutPeriod; 0 when it does not): `phase`
     // is the place in the pattern where the next byte goes. pattern holds 0
-    // where a digit goes, else the separator; for every place, digitMask and
+    // where a digit goes, else the separator (and repeats its first 64
+    // bytes after its end); for every place, digitMask and
     // lineFeedMask tell which of the 64 bytes from there are digits and
     // which are line feeds (the others are spaces), and chunkDigits how many
     // digits they are.
     std::uint32_t period = 0;
     std::uint32_t phase = 0;
     std::uint32_t phaseStep = 0;  // 64 places on, modulo period
-    std::array<char, maxLayoutPeriod> pattern{};
+    std::array<char, maxLayoutPeriod + 64> pattern{};
     std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
     std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
     std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
