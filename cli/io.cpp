@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -194,6 +195,44 @@ void reportFailure(std::string_view program, std::string_view what, int error) n
         writeStandardError(what);
         writeStandardError("\n");
     }
+}
+
+bool readPieces(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume) {
+    constexpr std::size_t readSize = std::size_t{1} << 17;
+    const auto buffer = std::make_unique<unsigned char[]>(readSize);
+    for (;;) {
+        const std::ptrdiff_t count = readStandardInput(buffer.get(), readSize);
+        if (count < 0) {
+            reportFailure(program, "error reading standard input", errno);
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        switch (consume(std::span(buffer.get(), static_cast<std::size_t>(count)))) {
+            case Next::more:
+                break;
+            case Next::enough:
+                return true;
+            case Next::outOfMemory:
+                reportFailure(program, "error reading standard input", ENOMEM);
+                return false;
+        }
+    }
+}
+
+bool writeResult(std::string_view program, OutputBuffer& out) {
+    if (!out.reserveMore(1)) {
+        reportFailure(program, "error reading standard input", ENOMEM);
+        return false;
+    }
+    *out.end() = '\n';
+    out.resize(out.size() + 1);
+    if (const int error = writeStandardOutput(out.view())) {
+        reportFailure(program, "error writing standard output", error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cli

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace cli {
@@ -62,5 +64,21 @@ void writeStandardError(std::string_view text) noexcept;
 
 // Writes "program: what: reason" and a line feed to standard error.
 void reportFailure(std::string_view program, std::string_view what, int error) noexcept;
+
+// What the consumer of a piece of input wants next.
+enum class Next { more, enough, outOfMemory };
+
+// Reads standard input in pieces of a size that keeps system calls few and
+// each piece in the cache, and hands every piece to consume until the input
+// ends or consume has enough. A read error, or a consumer out of memory, is
+// reported as "program: error reading standard input: reason"; the result
+// is then false.
+bool readPieces(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume);
+
+// Ends the result with its line feed and writes it to standard output in
+// one piece. A failure is reported ("error writing standard output", or
+// "error reading standard input" when the line feed finds no memory); the
+// result is then false.
+bool writeResult(std::string_view program, OutputBuffer& out);
 
 }  // namespace cli

@@ -1,6 +1,5 @@
 // velpack: writes the first line of standard input as shifted two-digit
 // codes, optionally in groups and lines.
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -9,14 +8,6 @@
 #include "cli/io.hpp"
 #include "cli/programs.hpp"
 #include "velpack/encoder.hpp"
-
-namespace {
-
-// Large enough that system calls cost little, small enough that a piece is
-// still in the cache when it is used.
-constexpr std::size_t readSize = std::size_t{1} << 17;
-
-}  // namespace
 
 int main(int argc, char** argv) {
     cli::EncoderOptions options;
@@ -33,41 +24,19 @@ int main(int argc, char** argv) {
             static_cast<std::size_t>(velpack::layoutLength(2 * *fileSize, options.groupSize, options.lineSize) + 1)));
     }
 
-    const auto buffer = std::make_unique<unsigned char[]>(readSize);
-    for (;;) {
-        const std::ptrdiff_t count = cli::readStandardInput(buffer.get(), readSize);
-        if (count < 0) {
-            cli::reportFailure(name, "error reading standard input", errno);
-            return 1;
+    // Only the first line counts; once its line feed is here the rest of the
+    // input is neither used nor waited for.
+    const bool read = cli::readPieces(name, [&](std::span<const unsigned char> piece) {
+        const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(piece.data(), '\n', piece.size()));
+        const auto line = lineFeed != nullptr ? piece.first(static_cast<std::size_t>(lineFeed - piece.data())) : piece;
+        if (!velpack::feedEncoder(*encoder, line, out)) {
+            return cli::Next::outOfMemory;
         }
-        if (count == 0) {
-            break;
-        }
-        // Only the first line counts; once its line feed is here the rest of
-        // the input is neither used nor waited for.
-        const auto* lineFeed =
-            static_cast<const unsigned char*>(std::memchr(buffer.get(), '\n', static_cast<std::size_t>(count)));
-        const std::size_t used =
-            lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - buffer.get()) : static_cast<std::size_t>(count);
-        if (!velpack::feedEncoder(*encoder, std::span(buffer.get(), used), out)) {
-            cli::reportFailure(name, "error reading standard input", ENOMEM);
-            return 1;
-        }
-        if (lineFeed != nullptr) {
-            break;
-        }
+        return lineFeed != nullptr ? cli::Next::enough : cli::Next::more;
+    });
+    if (!read) {
+        return 1;
     }
     velpack::finishEncoder(*encoder, out);
-
-    if (!out.reserveMore(1)) {
-        cli::reportFailure(name, "error writing standard output", ENOMEM);
-        return 1;
-    }
-    *out.end() = '\n';
-    out.resize(out.size() + 1);
-    if (const int error = cli::writeStandardOutput(out.view())) {
-        cli::reportFailure(name, "error writing standard output", error);
-        return 1;
-    }
-    return 0;
+    return cli::writeResult(name, out) ? 0 : 1;
 }

@@ -9,14 +9,6 @@
 #include "cli/programs.hpp"
 #include "velunpack/decoder.hpp"
 
-namespace {
-
-// Large enough that system calls cost little, small enough that a piece is
-// still in the cache when it is used.
-constexpr std::size_t readSize = std::size_t{1} << 17;
-
-}  // namespace
-
 int main(int argc, char** argv) {
     cli::DecoderOptions options;
     const std::string name =
@@ -31,30 +23,15 @@ int main(int argc, char** argv) {
         static_cast<void>(out.reserveMore(static_cast<std::size_t>(*fileSize / 2 + 1)));
     }
 
-    const auto buffer = std::make_unique<unsigned char[]>(readSize);
-    for (;;) {
-        const std::ptrdiff_t count = cli::readStandardInput(buffer.get(), readSize);
-        if (count < 0) {
-            cli::reportFailure(name, "error reading standard input", errno);
-            return 1;
-        }
-        if (count == 0) {
-            break;
-        }
-        if (!velunpack::feedDecoder(*decoder, std::span(buffer.get(), static_cast<std::size_t>(count)), out)) {
-            cli::reportFailure(name, "error reading standard input", ENOMEM);
-            return 1;
-        }
+    const bool read = cli::readPieces(name, [&](std::span<const unsigned char> piece) {
+        return velunpack::feedDecoder(*decoder, piece, out) ? cli::Next::more : cli::Next::outOfMemory;
+    });
+    if (!read) {
+        return 1;
     }
-    if (!velunpack::finishDecoder(*decoder, out) || !out.reserveMore(1)) {
+    if (!velunpack::finishDecoder(*decoder, out)) {
         cli::reportFailure(name, "error reading standard input", ENOMEM);
         return 1;
     }
-    *out.end() = '\n';
-    out.resize(out.size() + 1);
-    if (const int error = cli::writeStandardOutput(out.view())) {
-        cli::reportFailure(name, "error writing standard output", error);
-        return 1;
-    }
-    return 0;
+    return cli::writeResult(name, out) ? 0 : 1;
 }
