@@ -1,14 +1,21 @@
 #include "process.hpp"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,18 +48,52 @@ void closeIf(int& fd) {
     }
 }
 
-std::string temporaryFile(const std::string& content) {
-    char name[] = "/tmp/vel-input-XXXXXX";
-    const int fd = mkstemp(name);
-    check(fd >= 0, "mkstemp");
+void writeAll(int fd, const std::string& content) {
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = write(fd, content.data() + done, content.size() - done);
         check(n > 0, "write");
         done += static_cast<std::size_t>(n);
     }
+}
+
+std::string temporaryFile(const std::string& content) {
+    char name[] = "/tmp/vel-input-XXXXXX";
+    const int fd = mkstemp(name);
+    check(fd >= 0, "mkstemp");
+    writeAll(fd, content);
     close(fd);
     return name;
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t auditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t auditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t auditArch = 0;
+#endif
+
+// In the child before exec: from now on close(1) fails with EIO (and
+// leaves the descriptor open), as a file system that reports a failed
+// write only at the close does. Every other system call is left alone.
+bool failCloseOfStandardOutput() {
+    if (auditArch == 0) {
+        return false;
+    }
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, auditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),  // low half, little-endian
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // Feeds the input through feed (our end of an input pipe, or -1) and
@@ -131,6 +172,14 @@ Result run(const std::string& program, const Run& how) {
             feed = p.write;
             break;
         }
+        case Input::filledPipe: {
+            check(how.input.size() <= 65536, "more input than a pipe holds");
+            const Pipe p = makePipe();
+            writeAll(p.write, how.input);
+            close(p.write);
+            childInput = p.read;
+            break;
+        }
         case Input::file:
             file = temporaryFile(how.input);
             childInput = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -187,6 +236,9 @@ Result run(const std::string& program, const Run& how) {
         if (how.addressSpaceLimit > 0) {
             const rlimit limit{how.addressSpaceLimit, how.addressSpaceLimit};
             static_cast<void>(setrlimit(RLIMIT_AS, &limit));
+        }
+        if (how.failingCloseOfOutput && !failCloseOfStandardOutput()) {
+            _exit(126);
         }
         execv(program.c_str(), argv.data());
         _exit(127);

@@ -17,6 +17,8 @@ enum class Input {
     directory,   // a directory: every read fails
     closed,      // no standard input at all
     openPipe,    // the text, and the pipe stays open until the child ends
+    filledPipe,  // the text already in the pipe when the child starts (at most
+                 // its capacity, 64 KiB), then end of input
 };
 
 enum class Output {
@@ -35,6 +37,7 @@ struct Run {
     bool nonBlocking = false;                      // the child's input and output pipes in non-blocking mode
     std::size_t addressSpaceLimit = 0;             // bytes of address space for the child (RLIMIT_AS); 0: no limit
     std::optional<std::vector<std::string>> argv;  // the whole argument vector, replacing name and arguments
+    bool failingCloseOfOutput = false;             // the child's close(1) fails with EIO (Linux, seccomp)
 };
 
 struct Result {

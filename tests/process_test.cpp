@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cipher/cipher.hpp"
@@ -77,6 +78,70 @@ TEST(Velpack, LongLineWithoutLineFeed) {
     EXPECT_EQ(result.out.size(), velpack::layoutLength(2ULL * input.size(), 5, 0) + 1);
     EXPECT_EQ(result.out.substr(0, 12), "01020 30405 ");
     EXPECT_EQ(result.out.back(), '\n');
+}
+
+struct LeftCase {
+    Input kind;
+    std::string script;  // run by sh, with the path of velpack as $0
+    std::string input;
+    std::string out;     // of velpack, then of the commands after it
+};
+
+// What follows the first line is left to the next reader: the offset of a
+// regular file is put back to just past the line feed, and from a pipe a
+// short line takes at most 4096 bytes.
+TEST(Velpack, LeavesTheRestOfTheInputToTheNextReader) {
+    std::string tail;
+    for (int i = 0; tail.size() < 60000; ++i) {
+        tail += "line " + std::to_string(i) + "\n";
+    }
+    const std::string longLine(200000, 'a');
+    const std::string longCodes = [&] {
+        std::string codes;
+        for (std::size_t i = 0; i < longLine.size(); ++i) {
+            codes += "02";
+        }
+        return codes;
+    }();
+    const std::string pipedInput = "ab\n" + tail;
+    const LeftCase cases[] = {
+        {Input::file, R"("$0" -s 1; cat)", "ab\ncd\nef\n", "0203\ncd\nef\n"},
+        {Input::file, R"("$0" -s 1; "$0" -s 2; cat)", "ab\ncd\nef\n", "0203\n0506\nef\n"},
+        {Input::file, R"("$0" -s 1; cat)", "\r\n" + tail, "\n" + tail},
+        {Input::file, R"("$0" -s 1; cat)", longLine + "\nrest\n", longCodes + "\nrest\n"},
+        {Input::file, R"("$0" -s 1; cat)", "ab", "0203\n"},
+        {Input::filledPipe, R"("$0" -s 1; cat)", pipedInput, "0203\n" + pipedInput.substr(4096)},
+    };
+    for (const auto& c : cases) {
+        process::Run how;
+        how.argv = std::vector<std::string>{"sh", "-c", c.script, velpack};
+        how.input = c.input;
+        how.inputKind = c.kind;
+        const auto result = process::run("/bin/sh", how);
+        const std::string where = c.script + " " + ::testing::PrintToString(c.input.substr(0, 20));
+        EXPECT_TRUE(result.out == c.out) << where << ": " << ::testing::PrintToString(result.out.substr(0, 40));
+        EXPECT_EQ(result.err, "") << where;
+        EXPECT_EQ(result.status, 0) << where;
+    }
+
+    // A line longer than the first piece from a pipe: velpack reads larger
+    // pieces while the line goes on, but past its line feed it takes fewer
+    // bytes than the line has plus 4096, and leaves the end of the input.
+    const std::string line(10000, 'b');
+    process::Run how;
+    how.argv = std::vector<std::string>{"sh", "-c", R"("$0"; cat)", velpack};
+    how.input = line + "\n" + tail.substr(0, 40000);
+    how.inputKind = Input::filledPipe;
+    const auto result = process::run("/bin/sh", how);
+    std::string codes;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        codes += "02";
+    }
+    ASSERT_EQ(result.out.substr(0, codes.size() + 1), codes + "\n");
+    const std::string left = result.out.substr(codes.size() + 1);
+    EXPECT_EQ(how.input.substr(how.input.size() - left.size()), left);
+    EXPECT_LT(how.input.size() - (line.size() + 1) - left.size(), line.size() + 4096);
+    EXPECT_EQ(result.status, 0);
 }
 
 struct RefusedCase {
@@ -344,6 +409,20 @@ TEST(Failures, ReadAndWriteErrorsAreReported) {
         EXPECT_EQ(result.err, c.err.empty() ? "" : c.program + c.err) << where;
         EXPECT_EQ(result.status, c.status) << where;
         EXPECT_EQ(result.signal, c.signal) << where;
+    }
+}
+
+// Some file systems report a failed write only when the file is closed:
+// standard output is closed at the end, and a failure there is reported.
+TEST(Failures, FailedCloseOfStandardOutputIsReported) {
+    for (const auto& [program, input, out] : {std::tuple{velpack, "ab\n", "0102\n"}, std::tuple{velunpack, "0102", "AB\n"}}) {
+        process::Run how;
+        how.input = input;
+        how.failingCloseOfOutput = true;
+        const auto result = process::run(program, how);
+        EXPECT_EQ(result.out, out) << program;
+        EXPECT_EQ(result.err, program + ": error writing standard output: Input/output error\n") << program;
+        EXPECT_EQ(result.status, 1) << program;
     }
 }
 
