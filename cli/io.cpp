@@ -67,6 +67,53 @@ bool waitUntilReady(int fd, bool forWriting) noexcept {
 #endif
 }
 
+#ifdef _WIN32
+// The plain fstat of Windows holds the size of a file in 32 bits.
+using FileStatus = struct _stat64;
+bool standardInputStatus(FileStatus& status) noexcept {
+    return _fstat64(0, &status) == 0;
+}
+#else
+using FileStatus = struct stat;
+bool standardInputStatus(FileStatus& status) noexcept {
+    return fstat(0, &status) == 0;
+}
+#endif
+
+bool isRegularFile(const FileStatus& status) noexcept {
+    return (status.st_mode & S_IFMT) == S_IFREG;
+}
+
+// Whether the offset of standard input can be moved. Windows is asked for
+// a regular file only: seeking on a pipe does not reliably fail there.
+bool standardInputSeekable() noexcept {
+#ifdef _WIN32
+    FileStatus status{};
+    return standardInputStatus(status) && isRegularFile(status);
+#else
+    return ::lseek(0, 0, SEEK_CUR) >= 0;
+#endif
+}
+
+// Moves the offset of standard input back by count bytes; false with errno
+// set on failure.
+bool moveStandardInputBack(std::size_t count) noexcept {
+#ifdef _WIN32
+    return _lseeki64(0, -static_cast<long long>(count), SEEK_CUR) >= 0;
+#else
+    return ::lseek(0, -static_cast<off_t>(count), SEEK_CUR) >= 0;
+#endif
+}
+
+// Returns 0 or the errno of the failure.
+int closeStandardOutput() noexcept {
+#ifdef _WIN32
+    return _close(1) == 0 ? 0 : errno;
+#else
+    return ::close(1) == 0 ? 0 : errno;
+#endif
+}
+
 int writeAll(int fd, std::string_view text) noexcept {
     while (!text.empty()) {
         const std::ptrdiff_t written = writeSome(fd, text.data(), text.size());
@@ -167,8 +214,8 @@ std::ptrdiff_t readStandardInput(void* buffer, std::size_t size) noexcept {
 }
 
 std::optional<std::uint64_t> standardInputFileSize() noexcept {
-    struct stat status {};
-    if (fstat(0, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+    FileStatus status{};
+    if (!standardInputStatus(status) || !isRegularFile(status) || status.st_size < 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.st_size);
@@ -197,11 +244,20 @@ void reportFailure(std::string_view program, std::string_view what, int error) n
     }
 }
 
-bool readPieces(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume) {
-    constexpr std::size_t readSize = std::size_t{1} << 17;
-    const auto buffer = std::make_unique<unsigned char[]>(readSize);
+namespace {
+
+// Pieces this large keep system calls few and each piece in the cache.
+constexpr std::size_t largePiece = std::size_t{1} << 17;
+
+// The read loop: hands every piece to consume until the input ends or
+// consume has enough. A piece is at most firstSize bytes plus the bytes read
+// before it, and at most largePiece.
+bool readGrowingPieces(std::string_view program, std::size_t firstSize,
+                       const std::function<Next(std::span<const unsigned char>)>& consume) {
+    const auto buffer = std::make_unique<unsigned char[]>(largePiece);
+    std::size_t pieceSize = std::min(firstSize, largePiece);
     for (;;) {
-        const std::ptrdiff_t count = readStandardInput(buffer.get(), readSize);
+        const std::ptrdiff_t count = readStandardInput(buffer.get(), pieceSize);
         if (count < 0) {
             reportFailure(program, "error reading standard input", errno);
             return false;
@@ -218,7 +274,38 @@ bool readPieces(std::string_view program, const std::function<Next(std::span<con
                 reportFailure(program, "error reading standard input", ENOMEM);
                 return false;
         }
+        pieceSize = std::min(pieceSize + static_cast<std::size_t>(count), largePiece);
     }
+}
+
+}  // namespace
+
+bool readPieces(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume) {
+    return readGrowingPieces(program, largePiece, consume);
+}
+
+bool readLine(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume) {
+    // What a seekable input gives too much is put back; a pipe cannot take
+    // anything back, so it is asked for little until the line proves long.
+    constexpr std::size_t smallPiece = 4096;
+    const bool seekable = standardInputSeekable();
+    std::size_t unused = 0;  // bytes of the last piece that follow the line
+    const bool read =
+        readGrowingPieces(program, seekable ? largePiece : smallPiece, [&](std::span<const unsigned char> piece) {
+            const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(piece.data(), '\n', piece.size()));
+            const std::size_t used = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - piece.data()) : piece.size();
+            const Next next = consume(piece.first(used));
+            if (lineFeed == nullptr || next == Next::outOfMemory) {
+                return next;
+            }
+            unused = piece.size() - used - 1;
+            return Next::enough;
+        });
+    if (read && unused > 0 && seekable && !moveStandardInputBack(unused)) {
+        reportFailure(program, "error reading standard input", errno);
+        return false;
+    }
+    return read;
 }
 
 bool writeResult(std::string_view program, OutputBuffer& out) {
@@ -228,7 +315,11 @@ bool writeResult(std::string_view program, OutputBuffer& out) {
     }
     *out.end() = '\n';
     out.resize(out.size() + 1);
-    if (const int error = writeStandardOutput(out.view())) {
+    int error = writeStandardOutput(out.view());
+    if (error == 0) {
+        error = closeStandardOutput();
+    }
+    if (error != 0) {
         reportFailure(program, "error writing standard output", error);
         return false;
     }

@@ -75,10 +75,21 @@ enum class Next { more, enough, outOfMemory };
 // is then false.
 bool readPieces(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume);
 
+// Reads the first line of standard input and hands it to consume in pieces,
+// without its line feed, until the line feed has come (consume has enough
+// then), the input ends or consume has enough. Nothing after the line feed
+// is used, and as little as the input allows is taken from it: a seekable
+// input is put back to just past the line feed; a pipe is read in pieces of
+// 4096 bytes, larger ones only while the line goes on, so that past the
+// line feed fewer bytes are taken than the line has plus 4096. Failures are
+// reported as by readPieces; the result is then false.
+bool readLine(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume);
+
 // Ends the result with its line feed and writes it to standard output in
-// one piece. A failure is reported ("error writing standard output", or
-// "error reading standard input" when the line feed finds no memory); the
-// result is then false.
+// one piece, then closes standard output: some file systems report a failed
+// write only there. A failure is reported ("error writing standard output",
+// or "error reading standard input" when the line feed finds no memory);
+// the result is then false.
 bool writeResult(std::string_view program, OutputBuffer& out);
 
 }  // namespace cli

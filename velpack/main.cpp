@@ -1,6 +1,5 @@
 // velpack: writes the first line of standard input as shifted two-digit
 // codes, optionally in groups and lines.
-#include <cstring>
 #include <memory>
 #include <span>
 
@@ -26,13 +25,8 @@ int main(int argc, char** argv) {
 
     // Only the first line counts; once its line feed is here the rest of the
     // input is neither used nor waited for.
-    const bool read = cli::readPieces(name, [&](std::span<const unsigned char> piece) {
-        const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(piece.data(), '\n', piece.size()));
-        const auto line = lineFeed != nullptr ? piece.first(static_cast<std::size_t>(lineFeed - piece.data())) : piece;
-        if (!velpack::feedEncoder(*encoder, line, out)) {
-            return cli::Next::outOfMemory;
-        }
-        return lineFeed != nullptr ? cli::Next::enough : cli::Next::more;
+    const bool read = cli::readLine(name, [&](std::span<const unsigned char> line) {
+        return velpack::feedEncoder(*encoder, line, out) ? cli::Next::more : cli::Next::outOfMemory;
     });
     if (!read) {
         return 1;
