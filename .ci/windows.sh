@@ -2,8 +2,10 @@
 # Windows check: cross-builds both programs with mingw-w64 (warnings as
 # errors, statically linked) and runs their process-level behaviour under
 # wine: standard input from a pipe, a regular file, the null device and a
-# console; options and their errors; the usage screen; round trips; and
-# output that holds no carriage return.
+# console; input after velpack's first line left to the next reader; the
+# size of a file over 4 GiB; options and their errors, non-ASCII arguments
+# included; the usage screen; round trips; and output that holds no
+# carriage return.
 #
 # Usage: .ci/windows.sh [BUILD_DIR]        (default build-ci-windows)
 # Needs the Debian packages g++-mingw-w64-x86-64-posix, wine and wine64.
@@ -21,16 +23,23 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEL_WERROR=ON
 cmake --build "$build"
+# The probe of the size of standard input, built on the cli library.
+x86_64-w64-mingw32-g++-posix -std=c++20 -static -Wall -Wextra -Wpedantic -Werror -I. \
+    -o "$build/file_size.exe" tests/windows/file_size.cpp "$build/cli/libcli.a"
 
-if command -v wine >/dev/null; then
-    wine=wine
-else
+# The 64-bit loader itself where it is there: Debian's wine script prefers
+# the 32-bit one when it is installed, which cannot run everywhere.
+if [[ -x /usr/lib/wine/wine64 ]]; then
     wine=/usr/lib/wine/wine64
     export WINELOADER=$wine
+else
+    wine=wine
 fi
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 work=$(mktemp -d /tmp/vel-windows.XXXXXX)
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the command line of a program in the character set of the
+# locale: UTF-8, so that non-ASCII arguments arrive as they are.
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY
 cleanup() {
     timeout 30 "$wineserver" -k 2>/dev/null || true
@@ -38,7 +47,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir "$work/bin"
-cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$work/bin/"
+cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$build/file_size.exe" "$work/bin/"
 
 failures=0
 fail() {
@@ -176,6 +185,23 @@ if command -v script >/dev/null; then
             fail "$program, console: no usage screen"
     done
 fi
+# What follows velpack's first line is left to the next reader: a file's
+# offset is put back to just past the line feed; from a pipe a short line
+# takes at most 4096 bytes.
+printf 'ab\ncd\nef\n' >"$work/lines.txt"
+check "velpack, rest of a regular file" 0 $'0203\n0506\nef\n' "" \
+    '{ $velpack -s 1; $velpack -s 2; cat; } <"$work/lines.txt"'
+{
+    printf 'ab\n'
+    { seq 100000 || true; } | head -c 60000
+    printf 'end'
+} >"$work/piped.txt"
+check "velpack, rest of a pipe" 0 "0203"$'\n'"$(tail -c +4097 "$work/piped.txt")" "" \
+    '{ $velpack -s 1; cat; } < <(cat "$work/piped.txt")'
+# The size of a regular file over 4 GiB (sparse) as the programs see it.
+truncate -s 5G "$work/large"
+check "size of a 5 GiB file" 0 $'5368709120\n' "" 'timeout 60 $wine "$work/bin/file_size.exe" <"$work/large"'
+rm "$work/large"
 # Standard input is binary: a byte 0x1A does not end it.
 check "velpack, byte 0x1A" 0 $'0102\n' "" 'printf "A\x1aB\n" | $velpack'
 check "velunpack, bytes 0x1A" 0 $'AB\n' "" 'printf "01\x1a\x1a02" | $velunpack'
@@ -221,6 +247,11 @@ velpack|-g 99999999999999999999|invalid value "99999999999999999999" for flag -g
 velpack|-s '1 2'|invalid value "1 2" for flag -s: parse error
 velpack|-s $'1\t'|invalid value "1\t" for flag -s: parse error
 velpack|-s 'a"b\'|invalid value "a\"b\\" for flag -s: parse error
+velpack|-s １|invalid value "１" for flag -s: parse error
+velpack|-s ｘ|invalid value "ｘ" for flag -s: parse error
+velpack|-g é|invalid value "é" for flag -g: parse error
+velpack|-s=😀|invalid value "😀" for flag -s: parse error
+velpack|-ß 1|flag provided but not defined: -ß
 velunpack|-g 4|flag provided but not defined: -g
 velunpack|-s 0x|invalid value "0x" for flag -s: parse error
 velunpack|-s -9223372036854775809|invalid value "-9223372036854775809" for flag -s: value out of range
