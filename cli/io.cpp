@@ -293,7 +293,8 @@ bool readLine(std::string_view program, const std::function<Next(std::span<const
     const bool read =
         readGrowingPieces(program, seekable ? largePiece : smallPiece, [&](std::span<const unsigned char> piece) {
             const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(piece.data(), '\n', piece.size()));
-            const std::size_t used = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - piece.data()) : piece.size();
+            const std::size_t used =
+                lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - piece.data()) : piece.size();
             const Next next = consume(piece.first(used));
             if (lineFeed == nullptr || next == Next::outOfMemory) {
                 return next;

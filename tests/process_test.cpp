@@ -84,7 +84,7 @@ struct LeftCase {
     Input kind;
     std::string script;  // run by sh, with the path of velpack as $0
     std::string input;
-    std::string out;     // of velpack, then of the commands after it
+    std::string out;  // of velpack, then of the commands after it
 };
 
 // What follows the first line is left to the next reader: the offset of a
@@ -415,7 +415,8 @@ TEST(Failures, ReadAndWriteErrorsAreReported) {
 // Some file systems report a failed write only when the file is closed:
 // standard output is closed at the end, and a failure there is reported.
 TEST(Failures, FailedCloseOfStandardOutputIsReported) {
-    for (const auto& [program, input, out] : {std::tuple{velpack, "ab\n", "0102\n"}, std::tuple{velunpack, "0102", "AB\n"}}) {
+    for (const auto& [program, input, out] :
+         {std::tuple{velpack, "ab\n", "0102\n"}, std::tuple{velunpack, "0102", "AB\n"}}) {
         process::Run how;
         how.input = input;
         how.failingCloseOfOutput = true;
