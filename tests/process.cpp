@@ -66,21 +66,16 @@ std::string temporaryFile(const std::string& content) {
     return name;
 }
 
-#if defined(__x86_64__)
-constexpr std::uint32_t auditArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t auditArch = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t auditArch = 0;
-#endif
-
 // In the child before exec: from now on close(1) fails with EIO (and
 // leaves the descriptor open), as a file system that reports a failed
 // write only at the close does. Every other system call is left alone.
+#if defined(__x86_64__) || defined(__aarch64__)
 bool failCloseOfStandardOutput() {
-    if (auditArch == 0) {
-        return false;
-    }
+#if defined(__x86_64__)
+    constexpr std::uint32_t auditArch = AUDIT_ARCH_X86_64;
+#else
+    constexpr std::uint32_t auditArch = AUDIT_ARCH_AARCH64;
+#endif
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, auditArch, 1, 0),
@@ -95,6 +90,11 @@ bool failCloseOfStandardOutput() {
     const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+#else
+bool failCloseOfStandardOutput() {
+    return false;  // no filter written for this processor
+}
+#endif
 
 // Feeds the input through feed (our end of an input pipe, or -1) and
 // collects standard output and error until the child has closed both.
@@ -237,6 +237,8 @@ Result run(const std::string& program, const Run& how) {
             const rlimit limit{how.addressSpaceLimit, how.addressSpaceLimit};
             static_cast<void>(setrlimit(RLIMIT_AS, &limit));
         }
+        // The filter exists for some processors only.
+        // cppcheck-suppress knownConditionTrueFalse
         if (how.failingCloseOfOutput && !failCloseOfStandardOutput()) {
             _exit(126);
         }
