@@ -75,14 +75,14 @@ enum class Next { more, enough, outOfMemory };
 // is then false.
 bool readPieces(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume);
 
-// Reads the first line of standard input and hands it to consume in pieces,
-// without its line feed, until the line feed has come (consume has enough
-// then), the input ends or consume has enough. Nothing after the line feed
-// is used, and as little as the input allows is taken from it: a seekable
-// input is put back to just past the line feed; a pipe is read in pieces of
-// 4096 bytes, larger ones only while the line goes on, so that past the
-// line feed fewer bytes are taken than the line has plus 4096. Failures are
-// reported as by readPieces; the result is then false.
+// Reads standard input up to its first line feed and hands the bytes before
+// it to consume, piece by piece, until the line feed has come, the input
+// ends or consume has enough. What follows the line feed is not used and is
+// left to the next reader as far as the input allows: a seekable input is
+// put back to just past the line feed; a pipe is read in pieces of 4096
+// bytes, larger ones only while the line goes on, so that fewer bytes than
+// the line has plus 4096 are taken past it. Failures are reported as by
+// readPieces; the result is then false.
 bool readLine(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume);
 
 // Ends the result with its line feed and writes it to standard output in
