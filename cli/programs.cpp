@@ -15,6 +15,14 @@ OptionSet registerDecoderOptions(DecoderOptions& values) {
     return {{"s", "Shift amount for the cipher", &values.shift}};
 }
 
+OptionSet registerCrackerOptions(CrackerOptions& values) {
+    return {{"n",
+             "Number of shifts to list, likeliest first -- '-n 1' lists only the best; 0 or less, or more than 37, "
+             "lists all 37.\nBy default the best reading and the two after it, for a short message whose best "
+             "reading may be wrong",
+             &values.count, CrackerOptions{}.count}};
+}
+
 const ProgramText encoderText = {
     "  A companion program to veltrane, intended to make easy work of making very basic ciphers for veltrane "
     "projects.\n",
@@ -27,6 +35,13 @@ const ProgramText decoderText = {
     "projects using the logic of velpack.\n",
     "  %s -s 2 <<< \"22101 12102 11210 20302 22072 122\"\n",
     "  %s -s 16 < file.txt\n",
+};
+
+const ProgramText crackerText = {
+    "  A companion program to veltrane, intended to make easy work of reading very basic ciphers whose shift is "
+    "unknown: it lists the shifts of velunpack, with their text, by how much that text looks like English.\n",
+    "  %s <<< \"24212 82831 16023 13428 20\"\n",
+    "  %s -n 1 < file.txt\n",
 };
 
 }  // namespace cli

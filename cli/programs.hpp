@@ -1,4 +1,4 @@
-// The options and usage texts of velpack and velunpack.
+// The options and usage texts of velpack, velunpack and velcrack.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,19 @@ struct DecoderOptions {
     std::int64_t shift = 0;
 };
 
+struct CrackerOptions {
+    std::int64_t count = 3;
+};
+
 // Registers -s, -g and -l, in that order, bound to values.
 OptionSet registerEncoderOptions(EncoderOptions& values);
 // Registers -s, bound to values.
 OptionSet registerDecoderOptions(DecoderOptions& values);
+// Registers -n, bound to values.
+OptionSet registerCrackerOptions(CrackerOptions& values);
 
 extern const ProgramText encoderText;
 extern const ProgramText decoderText;
+extern const ProgramText crackerText;
 
 }  // namespace cli

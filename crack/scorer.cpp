@@ -1,0 +1,186 @@
+#include "crack/scorer.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include "cipher/cipher.hpp"
+#include "crack/model.hpp"
+
+namespace crack {
+namespace {
+
+constexpr unsigned boundary = shiftCount;  // before the text; read as a space, never shifted
+constexpr unsigned kinds = shiftCount + 1;
+constexpr unsigned space = 0;
+
+// The code of each byte; a byte outside the alphabet counts as a space.
+constexpr std::array<std::uint8_t, 256> codeOfByte = [] {
+    std::array<std::uint8_t, 256> codes{};
+    for (std::size_t i = 0; i < cipher::alphabet.size(); ++i) {
+        codes[static_cast<unsigned char>(cipher::alphabet[i])] = static_cast<std::uint8_t>(i);
+    }
+    return codes;
+}();
+
+// The code that each code of the text (or the boundary) stands for when
+// the text is read with shift.
+std::array<unsigned, kinds> shiftedCodes(int shift) noexcept {
+    std::array<unsigned, kinds> codes{};
+    for (unsigned c = 0; c < shiftCount; ++c) {
+        codes[c] = (c + shiftCount - static_cast<unsigned>(shift)) % shiftCount;
+    }
+    codes[boundary] = space;
+    return codes;
+}
+
+unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
+    return model::tripleCosts()[(a * shiftCount + b) * shiftCount + c];
+}
+
+// The cost of a word of the table as a whole word, or nothing when the
+// word is not there.
+std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
+    const auto byLength = model::wordsByLength();
+    const std::size_t length = codes.size();
+    if (length >= byLength.size()) {
+        return std::nullopt;
+    }
+    std::array<char, 64> word{};
+    for (std::size_t i = 0; i < length; ++i) {
+        word[i] = cipher::alphabet[codes[i]];
+    }
+    const std::string_view wanted(word.data(), length);
+    const std::string_view words = byLength[length];
+    std::size_t low = 0;
+    std::size_t high = words.size() / length;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const int order = words.substr(middle * length, length).compare(wanted);
+        if (order == 0) {
+            std::size_t index = middle;
+            for (std::size_t shorter = 1; shorter < length; ++shorter) {
+                index += byLength[shorter].size() / shorter;
+            }
+            return model::wordCostsByLength()[index];
+        }
+        if (order < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return std::nullopt;
+}
+
+// What whole words save over their symbols in codes (already shifted):
+// for each word of the table, the cost of its symbols and the space after
+// it less its cost as a word, where that is positive. A word at the end
+// counts only when the text ends there (complete).
+std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcept {
+    std::int64_t saved = 0;
+    unsigned before = space;
+    unsigned last = space;
+    std::int64_t symbolsCost = 0;
+    std::size_t start = 0;
+    const auto endWord = [&](std::size_t end) {
+        if (end > start) {
+            symbolsCost += tripleCost(before, last, space);
+            if (const auto cost = wordCost(codes.subspan(start, end - start))) {
+                saved += std::max<std::int64_t>(0, symbolsCost - *cost);
+            }
+        }
+        symbolsCost = 0;
+        start = end + 1;
+    };
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const unsigned c = codes[i];
+        if (c == space) {
+            endWord(i);
+        } else {
+            symbolsCost += tripleCost(before, last, c);
+        }
+        before = last;
+        last = c;
+    }
+    if (complete) {
+        endWord(codes.size());
+    }
+    return saved;
+}
+
+}  // namespace
+
+TextStatistics::TextStatistics() : triples_(std::size_t{kinds} * kinds * kinds), context_(boundary * kinds + boundary) {
+    head_.reserve(wordWindow);
+}
+
+void TextStatistics::addSymbols(std::string_view symbols) noexcept {
+    const std::size_t toHead = std::min(symbols.size(), wordWindow - head_.size());
+    for (std::size_t i = 0; i < toHead; ++i) {
+        head_.push_back(codeOfByte[static_cast<unsigned char>(symbols[i])]);
+    }
+    std::uint64_t* const triples = triples_.data();
+    unsigned context = context_;
+    for (const char symbol : symbols) {
+        const unsigned c = codeOfByte[static_cast<unsigned char>(symbol)];
+        ++triples[context * kinds + c];
+        context = (context - context / kinds * kinds) * kinds + c;
+    }
+    context_ = context;
+    length_ += symbols.size();
+}
+
+std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
+    // The triples that occur, and the space that ends the text.
+    std::vector<std::pair<unsigned, std::uint64_t>> present;
+    for (unsigned i = 0; i < triples_.size(); ++i) {
+        if (triples_[i] != 0) {
+            present.emplace_back(i, triples_[i]);
+        }
+    }
+    present.emplace_back(context_ * kinds + boundary, 1);
+
+    std::array<std::int64_t, shiftCount> costs{};
+    std::vector<unsigned> head(head_.size());
+    for (int shift = 0; shift < shiftCount; ++shift) {
+        const auto codes = shiftedCodes(shift);
+        std::int64_t cost = 0;
+        for (const auto& [index, count] : present) {
+            const unsigned a = index / (kinds * kinds);
+            const unsigned b = index / kinds % kinds;
+            const unsigned c = index % kinds;
+            cost += static_cast<std::int64_t>(count * tripleCost(codes[a], codes[b], codes[c]));
+        }
+        std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
+        costs[static_cast<std::size_t>(shift)] = cost - wordSavings(head, length_ <= wordWindow);
+    }
+    return costs;
+}
+
+std::array<int, shiftCount> rankShifts(const TextStatistics& statistics) {
+    const auto costs = statistics.costs();
+    std::array<int, shiftCount> shifts{};
+    std::iota(shifts.begin(), shifts.end(), 0);
+    std::stable_sort(shifts.begin(), shifts.end(), [&](int a, int b) {
+        return costs[static_cast<std::size_t>(a)] < costs[static_cast<std::size_t>(b)];
+    });
+    return shifts;
+}
+
+std::size_t candidateCount(std::int64_t requested) noexcept {
+    return requested <= 0 || requested > shiftCount ? std::size_t{shiftCount} : static_cast<std::size_t>(requested);
+}
+
+void rotateSymbols(std::string_view symbols, int shift, char* out) noexcept {
+    const auto codes = shiftedCodes(shift);
+    std::array<char, 256> symbolOf{};
+    for (std::size_t byte = 0; byte < symbolOf.size(); ++byte) {
+        symbolOf[byte] = cipher::alphabet[codes[codeOfByte[byte]]];
+    }
+    for (const char symbol : symbols) {
+        *out++ = symbolOf[static_cast<unsigned char>(symbol)];
+    }
+}
+
+}  // namespace crack

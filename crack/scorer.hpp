@@ -1,0 +1,55 @@
+// Ranks the 37 shifts of a decoded text by how much each reading looks like
+// English. Pure: no input or output. The text is the decoder's output under
+// shift 0, fed in pieces of any size; reading it with shift s turns every
+// code c into (c - s) mod 37.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace crack {
+
+inline constexpr int shiftCount = 37;
+
+// What ranking needs, gathered in one pass: how often each triple of codes
+// occurs (the text's start counts as a boundary before it), and the codes at
+// the start of the text, where whole words are looked up.
+class TextStatistics {
+public:
+    // Symbols of the word window; beyond it the triples alone decide.
+    static constexpr std::size_t wordWindow = 1024;
+
+    TextStatistics();
+
+    // Adds the next piece of the text: symbols of the alphabet (space, A to
+    // Z, 0 to 9). Any other byte is taken as a space.
+    void addSymbols(std::string_view symbols) noexcept;
+
+    // The cost of reading the text with each shift, in eighths of a bit:
+    // lower is likelier.
+    [[nodiscard]] std::array<std::int64_t, shiftCount> costs() const;
+
+private:
+    std::vector<std::uint64_t> triples_;  // by (a * 38 + b) * 38 + c; 37 is the boundary
+    unsigned context_;                    // a * 38 + b of the last two codes
+    std::vector<std::uint8_t> head_;      // the first wordWindow codes
+    std::uint64_t length_ = 0;
+};
+
+// The shifts, likeliest first; equal costs in ascending order of shift.
+std::array<int, shiftCount> rankShifts(const TextStatistics& statistics);
+
+// How many candidates to list for a requested count: 0 or less, or more
+// than there are shifts, means all of them.
+std::size_t candidateCount(std::int64_t requested) noexcept;
+
+// The text read with shift instead of shift 0: each symbol of the alphabet
+// at code c becomes the symbol at (c - shift) mod 37. out holds
+// symbols.size() bytes.
+void rotateSymbols(std::string_view symbols, int shift, char* out) noexcept;
+
+}  // namespace crack

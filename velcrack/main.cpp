@@ -1,0 +1,63 @@
+// velcrack: decodes code text whose shift is unknown with every shift and
+// lists the readings that look most like English, best first, each as the
+// shift, a tab and the text that velunpack prints with that shift.
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "cli/frontend.hpp"
+#include "cli/io.hpp"
+#include "cli/programs.hpp"
+#include "crack/scorer.hpp"
+#include "velcrack/decode.hpp"
+
+namespace {
+
+// Writes one candidate line in pieces, so that a long text needs no second
+// copy in memory. Returns 0 or the errno of the failure.
+int writeCandidate(std::string_view text, int shift, std::string& piece) {
+    piece = std::to_string(shift) + '\t';
+    constexpr std::size_t pieceSize = std::size_t{1} << 20;
+    for (std::size_t at = 0;;) {
+        const std::size_t take = std::min(pieceSize - piece.size(), text.size() - at);
+        const std::size_t filled = piece.size();
+        piece.resize(filled + take);
+        crack::rotateSymbols(text.substr(at, take), shift, piece.data() + filled);
+        at += take;
+        if (at == text.size()) {
+            piece += '\n';
+            return cli::writeStandardOutput(piece);
+        }
+        if (const int error = cli::writeStandardOutput(piece)) {
+            return error;
+        }
+        piece.clear();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::CrackerOptions options;
+    const std::string name =
+        cli::startUp(argc, argv, "velcrack", cli::registerCrackerOptions(options), cli::crackerText);
+
+    cli::OutputBuffer text;
+    if (!velcrack::decodeStandardInput(name, text)) {
+        return 1;
+    }
+    const auto statistics = std::make_unique<crack::TextStatistics>();
+    statistics->addSymbols(text.view());
+    const auto ranking = crack::rankShifts(*statistics);
+
+    std::string piece;
+    const std::size_t count = crack::candidateCount(options.count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const int error = writeCandidate(text.view(), ranking[i], piece)) {
+            cli::reportFailure(name, "error writing standard output", error);
+            return 1;
+        }
+    }
+    return 0;
+}
