@@ -1,0 +1,104 @@
+// The scorer of velcrack: English readings come first, the ranking does not
+// depend on how the text is cut into pieces, and the candidate count and
+// the rotation of symbols follow their rules.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "crack/scorer.hpp"
+
+namespace {
+
+// The text that velunpack prints under shift 0 for a message encoded with
+// shift.
+std::string underShiftZero(const std::string& message, int shift) {
+    std::string text(message.size(), '\0');
+    crack::rotateSymbols(message, (crack::shiftCount - shift) % crack::shiftCount, text.data());
+    return text;
+}
+
+std::array<int, crack::shiftCount> rank(const std::string& text) {
+    crack::TextStatistics statistics;
+    statistics.addSymbols(text);
+    return crack::rankShifts(statistics);
+}
+
+TEST(Scorer, EnglishReadingComesFirst) {
+    const std::string messages[] = {
+        "HELLO WORLD",
+        "THIS IS A TEST",
+        "THE",
+        "OF A",
+        "MEET ME AT NOON BY THE OLD BRIDGE",
+        "ATTACK AT DAWN",
+        "THE 12 APOSTLES",
+        "A MAN WHO HAS NEVER GONE TO SCHOOL MAY STEAL FROM A FREIGHT CAR BUT IF HE HAS A UNIVERSITY EDUCATION HE "
+        "MAY STEAL THE WHOLE RAILROAD",
+    };
+    for (const auto& message : messages) {
+        for (const int shift : {0, 1, 16, 26, 27, 36}) {
+            const auto ranking = rank(underShiftZero(message, shift));
+            EXPECT_EQ(ranking[0], shift) << message;
+        }
+    }
+}
+
+TEST(Scorer, EveryShiftOnceAndTiesInOrder) {
+    // An empty text reads the same under every shift.
+    const auto empty = rank("");
+    for (int i = 0; i < crack::shiftCount; ++i) {
+        EXPECT_EQ(empty[static_cast<std::size_t>(i)], i);
+    }
+    auto ranking = rank(underShiftZero("WHAT IS THIS", 9));
+    std::sort(ranking.begin(), ranking.end());
+    for (int i = 0; i < crack::shiftCount; ++i) {
+        EXPECT_EQ(ranking[static_cast<std::size_t>(i)], i);
+    }
+}
+
+TEST(Scorer, PiecesDoNotMatter) {
+    // Longer than the word window, cut at every size from one symbol on.
+    std::string message;
+    while (message.size() < crack::TextStatistics::wordWindow + 500) {
+        message += "NOTHING IS SO HARD AS TO FIND 3 WORDS ";
+    }
+    const std::string text = underShiftZero(message, 5);
+    for (const std::string& whole : {text, text.substr(0, 40)}) {
+        crack::TextStatistics once;
+        once.addSymbols(whole);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+            crack::TextStatistics cut;
+            for (std::size_t at = 0; at < whole.size(); at += piece) {
+                cut.addSymbols(std::string_view(whole).substr(at, piece));
+            }
+            EXPECT_EQ(cut.costs(), once.costs()) << whole.size() << " in pieces of " << piece;
+        }
+        EXPECT_EQ(crack::rankShifts(once)[0], 5);
+    }
+}
+
+TEST(Scorer, CandidateCount) {
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    const std::pair<std::int64_t, std::size_t> cases[] = {
+        {1, 1}, {3, 3}, {36, 36}, {37, 37}, {38, 37}, {0, 37}, {-1, 37}, {lowest, 37}, {highest, 37},
+    };
+    for (const auto& [requested, count] : cases) {
+        EXPECT_EQ(crack::candidateCount(requested), count) << requested;
+    }
+}
+
+TEST(Scorer, RotateSymbols) {
+    const std::string alphabet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out(alphabet.size(), '\0');
+    crack::rotateSymbols(alphabet, 0, out.data());
+    EXPECT_EQ(out, alphabet);
+    crack::rotateSymbols(alphabet, 1, out.data());
+    EXPECT_EQ(out, "9 ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678");
+    crack::rotateSymbols(alphabet, 36, out.data());
+    EXPECT_EQ(out, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+}
+
+}  // namespace
