@@ -4,8 +4,8 @@
 #   cd build && cpack                    a .deb and a .tar.gz (a .zip for Windows)
 include(GNUInstallDirs)
 
-install(TARGETS velpack velunpack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1
+install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1 ${PROJECT_SOURCE_DIR}/man/velcrack.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(VEL_PACKAGE_CONTACT "velpack maintainers <velpack@example.org>"
@@ -17,9 +17,10 @@ set(CPACK_PACKAGE_CONTACT "${VEL_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encode and decode text as shifted two-digit number groups")
 # The .deb shows these lines as they are.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Two small filters for number-group messages. velpack turns the first line
+    "Small filters for number-group messages. velpack turns the first line
 of its input into two-digit codes, shifted by a key and optionally cut into
-groups and lines; velunpack turns such code text back into capital letters.")
+groups and lines; velunpack turns such code text back into capital letters;
+velcrack finds the key of code text by trying them all.")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -13,7 +13,7 @@ trap 'rm -rf "$prefix"' EXIT
 
 "$cmake" --install "$build" --prefix "$prefix" ${config:+--config "$config"} >/dev/null
 
-for page in velpack.1 velunpack.1; do
+for page in velpack.1 velunpack.1 velcrack.1; do
     cmp "$source/man/$page" "$prefix/$mandir/man1/$page" || fail "manual page $page not installed as it is"
 done
 check_installed_programs "$prefix/$bindir"

@@ -22,8 +22,9 @@ expect_run() {
 }
 
 check_installed_programs() {
-    local bindir=$1
-    [[ -x $bindir/velpack && -x $bindir/velunpack ]] || fail "velpack and velunpack are not both in $bindir"
+    local bindir=$1 tab=$'\t'
+    [[ -x $bindir/velpack && -x $bindir/velunpack && -x $bindir/velcrack ]] ||
+        fail "velpack, velunpack and velcrack are not all in $bindir"
     (
         PATH=$bindir:$PATH
         [[ $(type -P velpack) == "$bindir/velpack" ]] || fail "velpack is not found in $bindir"
@@ -33,6 +34,8 @@ check_installed_programs() {
             velunpack -s 16 <<<$'36242 53516 25351 61716 \n36213 536'
         expect_run "velpack, usage screen" 0 "" 'Usage: velpack [options] <<< "String"' velpack -h <<<""
         expect_run "velunpack, usage screen" 0 "" 'Usage: velunpack [options] <<< "String"' velunpack --help <<<""
+        expect_run "velcrack, best shift" 0 "16${tab}HELLO WORLD" "" velcrack -n 1 <<<"24212 82831 16023 13428 20"
+        expect_run "velcrack, usage screen" 0 "" 'Usage: velcrack [options] <<< "String"' velcrack -h <<<""
         expect_run "velunpack, option error" 2 "" "flag provided but not defined: -g" velunpack -g 4 <<<"01"
         expect_run "velpack, /dev/null refused" 1 "" 'Usage: velpack [options] <<< "String"' \
             velpack -s 2 </dev/null

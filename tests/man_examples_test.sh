@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Runs the examples of the manual pages with the built programs. In every
 # example block (.EX to .EE), a line "$ command", with the lines "> ..." that
-# continue it, is run by bash in a scratch directory with velpack and
-# velunpack on PATH; the lines after it, up to the next command, are its
+# continue it, is run by bash in a scratch directory with velpack,
+# velunpack and velcrack on PATH; the lines after it, up to the next command, are its
 # expected standard output. Trailing spaces, which a page cannot show, are
 # not compared. Commands that pipe into veltrane, which is not part of this
 # project, are skipped.
-# Usage: man_examples_test.sh VELPACK VELUNPACK PAGE...
+# Usage: man_examples_test.sh VELPACK VELUNPACK VELCRACK PAGE...
 set -uo pipefail
-velpack=$(realpath "$1") velunpack=$(realpath "$2")
-shift 2
+velpack=$(realpath "$1") velunpack=$(realpath "$2") velcrack=$(realpath "$3")
+shift 3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 ln -s "$velpack" "$work/bin/velpack"
 ln -s "$velunpack" "$work/bin/velunpack"
+ln -s "$velcrack" "$work/bin/velcrack"
 export PATH="$work/bin:$PATH"
 
 failures=0
@@ -46,7 +47,7 @@ for page in "$@"; do
     # The file.txt that the examples of each page speak of.
     case $(basename "$page") in
         velpack.1) printf 'This is a test\n' >"$work/run/file.txt" ;;
-        velunpack.1) velpack -s 16 -g 5 -l 4 <<<"This is a test" >"$work/run/file.txt" ;;
+        velunpack.1 | velcrack.1) velpack -s 16 -g 5 -l 4 <<<"This is a test" >"$work/run/file.txt" ;;
     esac
     before=$examples
     command='' expected='' continuing=''

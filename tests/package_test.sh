@@ -24,7 +24,7 @@ tarball=$(echo "$work"/out/velpack-"$version"-*.tar.gz)
 mkdir "$work/tgz"
 tar -xzf "$tarball" -C "$work/tgz"
 top=$(echo "$work"/tgz/*)
-[[ -f $top/share/man/man1/velpack.1 && -f $top/share/man/man1/velunpack.1 ]] || fail "tarball lacks a manual page"
+[[ -f $top/share/man/man1/velpack.1 && -f $top/share/man/man1/velunpack.1 && -f $top/share/man/man1/velcrack.1 ]] || fail "tarball lacks a manual page"
 check_installed_programs "$top/bin"
 
 if [[ $generators == *DEB* ]]; then
@@ -39,7 +39,7 @@ if [[ $generators == *DEB* ]]; then
     [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "package description"
 
     dpkg-deb -x "$deb" "$work/deb"
-    for page in velpack.1 velunpack.1; do
+    for page in velpack.1 velunpack.1 velcrack.1; do
         [[ -f $work/deb/usr/share/man/man1/$page ]] || fail ".deb lacks /usr/share/man/man1/$page"
     done
     check_installed_programs "$work/deb/usr/bin"
