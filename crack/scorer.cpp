@@ -111,7 +111,10 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
 
 }  // namespace
 
-TextStatistics::TextStatistics() : triples_(std::size_t{kinds} * kinds * kinds), context_(boundary * kinds + boundary) {
+TextStatistics::TextStatistics()
+    : triples_(std::size_t{kinds} * kinds * kinds),
+      recent_(triples_.size()),
+      context_(boundary * kinds + boundary) {
     head_.reserve(wordWindow);
 }
 
@@ -120,14 +123,31 @@ void TextStatistics::addSymbols(std::string_view symbols) noexcept {
     for (std::size_t i = 0; i < toHead; ++i) {
         head_.push_back(codeOfByte[static_cast<unsigned char>(symbols[i])]);
     }
+    const auto codeAt = [&](std::size_t i) { return codeOfByte[static_cast<unsigned char>(symbols[i])]; };
     std::uint64_t* const triples = triples_.data();
-    unsigned context = context_;
-    for (const char symbol : symbols) {
-        const unsigned c = codeOfByte[static_cast<unsigned char>(symbol)];
-        ++triples[context * kinds + c];
-        context = (context - context / kinds * kinds) * kinds + c;
+    // The first two symbols complete the triples begun in the last piece.
+    std::size_t i = 0;
+    for (; i < symbols.size() && i < 2; ++i) {
+        const unsigned c = codeAt(i);
+        ++triples[context_ * kinds + c];
+        context_ = context_ % kinds * kinds + c;
     }
-    context_ = context;
+    // Then each triple from the symbols themselves, with no step waiting on
+    // the one before; counted in 32 bits, a block at a time, which halves
+    // the memory that the counts take in the cache.
+    constexpr std::size_t block = std::size_t{1} << 30;
+    while (i < symbols.size()) {
+        const std::size_t end = std::min(symbols.size(), i + block);
+        std::uint32_t* const recent = recent_.data();
+        for (; i < end; ++i) {
+            ++recent[(codeAt(i - 2) * kinds + codeAt(i - 1)) * kinds + codeAt(i)];
+        }
+        for (std::size_t t = 0; t < recent_.size(); ++t) {
+            triples[t] += recent[t];
+            recent[t] = 0;
+        }
+        context_ = codeAt(i - 2) * kinds + codeAt(i - 1);
+    }
     length_ += symbols.size();
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     std::vector<std::uint64_t> triples_;  // by (a * 38 + b) * 38 + c; 37 is the boundary
+    std::vector<std::uint32_t> recent_;   // the counts of the block being added
     unsigned context_;                    // a * 38 + b of the last two codes
     std::vector<std::uint8_t> head_;      // the first wordWindow codes
     std::uint64_t length_ = 0;
