@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 build=build-ci-static
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON -DVEL_BENCHMARKS=ON >/dev/null
 
-# cli/printable_table.cpp is generated: it is left as its generator writes it.
-mapfile -t files < <(git ls-files '*.cpp' '*.hpp' | grep -v '^cli/printable_table\.cpp$')
+# cli/printable_table.cpp and crack/model_table.cpp are generated: they are
+# left as their generators write them.
+mapfile -t files < <(git ls-files '*.cpp' '*.hpp' | grep -vE '^(cli/printable_table|crack/model_table)\.cpp$')
 echo "clang-format: ${#files[@]} files"
 clang-format --dry-run -Werror "${files[@]}"
 

@@ -43,7 +43,7 @@ unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
 std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
     const auto byLength = model::wordsByLength();
     const std::size_t length = codes.size();
-    if (length >= byLength.size()) {
+    if (length == 0 || length >= byLength.size()) {
         return std::nullopt;
     }
     std::array<char, 64> word{};
@@ -112,9 +112,7 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
 }  // namespace
 
 TextStatistics::TextStatistics()
-    : triples_(std::size_t{kinds} * kinds * kinds),
-      recent_(triples_.size()),
-      context_(boundary * kinds + boundary) {
+    : triples_(std::size_t{kinds} * kinds * kinds), recent_(triples_.size()), context_(boundary * kinds + boundary) {
     head_.reserve(wordWindow);
 }
 

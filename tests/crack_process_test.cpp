@@ -71,9 +71,9 @@ TEST(Velcrack, BestReadingFirstAsVelunpackPrintsIt) {
 
 TEST(Velcrack, NumberOfCandidates) {
     const std::pair<std::vector<std::string>, std::size_t> cases[] = {
-        {{}, 3},         {{"-n", "1"}, 1},  {{"-n", "5"}, 5},    {{"-n=36"}, 36},
-        {{"-n", "37"}, 37}, {{"-n", "38"}, 37}, {{"-n", "0"}, 37},  {{"-n", "-1"}, 37},
-        {{"-n", "-9223372036854775808"}, 37},
+        {{}, 3},           {{"-n", "1"}, 1},   {{"-n", "5"}, 5},
+        {{"-n=36"}, 36},   {{"-n", "37"}, 37}, {{"-n", "38"}, 37},
+        {{"-n", "0"}, 37}, {{"-n", "-1"}, 37}, {{"-n", "-9223372036854775808"}, 37},
     };
     const std::string code = "24212 82831 16023 13428 20\n";
     for (const auto& [arguments, count] : cases) {
