@@ -15,13 +15,14 @@ constexpr unsigned kinds = shiftCount + 1;
 constexpr unsigned space = 0;
 
 // The code of each byte; a byte outside the alphabet counts as a space.
-constexpr std::array<std::uint8_t, 256> codeOfByte = [] {
+constexpr std::array<std::uint8_t, 256> codesOfBytes() noexcept {
     std::array<std::uint8_t, 256> codes{};
     for (std::size_t i = 0; i < cipher::alphabet.size(); ++i) {
         codes[static_cast<unsigned char>(cipher::alphabet[i])] = static_cast<std::uint8_t>(i);
     }
     return codes;
-}();
+}
+constexpr std::array<std::uint8_t, 256> codeOfByte = codesOfBytes();
 
 // The code that each code of the text (or the boundary) stands for when
 // the text is read with shift.
