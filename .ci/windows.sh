@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Windows check: cross-builds both programs with mingw-w64 (warnings as
+# Windows check: cross-builds the programs with mingw-w64 (warnings as
 # errors, statically linked) and runs their process-level behaviour under
 # wine: standard input from a pipe, a regular file, the null device and a
 # console; input after velpack's first line left to the next reader; the
@@ -47,7 +47,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir "$work/bin"
-cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$build/file_size.exe" "$work/bin/"
+cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$build/velcrack/velcrack.exe" "$build/file_size.exe" "$work/bin/"
 
 failures=0
 fail() {
@@ -74,6 +74,7 @@ timeout 30 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
 
 velpack="timeout 60 $wine $work/bin/velpack.exe"
 velunpack="timeout 60 $wine $work/bin/velunpack.exe"
+velcrack="timeout 60 $wine $work/bin/velcrack.exe"
 # Started by wine with a Unix path, a program sees its Windows path as
 # argv[0]; the usage screen shows it.
 packName=$(timeout 60 "$wine" winepath -w "$work/bin/velpack.exe" </dev/null 2>/dev/null | tr -d '\r')
@@ -205,6 +206,17 @@ rm "$work/large"
 # Standard input is binary: a byte 0x1A does not end it.
 check "velpack, byte 0x1A" 0 $'0102\n' "" 'printf "A\x1aB\n" | $velpack'
 check "velunpack, bytes 0x1A" 0 $'AB\n' "" 'printf "01\x1a\x1a02" | $velunpack'
+
+echo "windows: velcrack"
+crackName=$(timeout 60 "$wine" winepath -w "$work/bin/velcrack.exe" </dev/null 2>/dev/null | tr -d '\r')
+check "velcrack, pipe" 0 $'16\tHELLO WORLD\n13\tKHOORCZRUOG\n15\tIFMMPAXPSME\n' "" \
+    'printf "24212 82831 16023 13428 20\n" | $velcrack'
+check "velcrack, regular file with CR LF" 0 $'2\tTHIS IS A TEST\n' "" '$velcrack -n 1 <"$work/crlf.txt"'
+check "velcrack, empty regular file" 0 $'0\t\n' "" '$velcrack -n=1 <"$work/empty.txt"'
+check "velcrack, /dev/null" 1 "" "prefix:Usage: $crackName [options] <<< \"String\"" '$velcrack </dev/null'
+check "velcrack -s 2" 2 "" "prefix:flag provided but not defined: -s" '$velcrack -s 2 </dev/null'
+check "velcrack, write error" 1 "" "$crackName: error writing standard output: No space left on device"$'\n' \
+    'printf "01\n" | $velcrack >/dev/full'
 
 echo "windows: options"
 # velpack ARGUMENTS | expected standard output (\n a line feed), for the
