@@ -2,14 +2,20 @@
 // that a helper process fills from that file) and standard output to
 // /dev/null, and prints its wall time, CPU times and peak resident memory.
 //
-//     vellaunch [-p] INPUT COMMAND [ARGUMENT...]
+//     vellaunch [-p] [-n COUNT] INPUT COMMAND [ARGUMENT...]
 //
 // Prints one line: "wall=S user=S sys=S maxrss_kib=K minflt=F status=N".
+// With -n the command runs COUNT times in a row, each time on the whole
+// input; the times and the faults are then the means of a run, the peak the
+// largest, and the status the first that was not 0. A run of a small command
+// is over in about a millisecond, so many of them in one go, with nothing
+// between them but this small process, show its start-up cost.
 //
 // The peak comes from the rusage that wait4 returns for the child. A process
 // keeps the peak of the memory it had before exec, so the child is started by
 // fork from this small process: started by vfork (or posix_spawn) from a
 // large one it would report that process's peak as its own.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +41,12 @@ double seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Copies the file to the pipe in large pieces, like `cat file |`. A reader
 // that stops early (velpack after its line feed) ends the copy quietly.
 [[noreturn]] void feed(int file, int pipe) {
@@ -56,27 +68,19 @@ double seconds(const timeval& t) {
     }
 }
 
-}  // namespace
+struct Run {
+    double wall = 0;
+    rusage usage{};
+    int status = 0;
+};
 
-int main(int argc, char** argv) {
-    int first = 1;
-    bool usePipe = false;
-    if (first < argc && std::strcmp(argv[first], "-p") == 0) {
-        usePipe = true;
-        ++first;
+// One run of the command from its first byte of input.
+Run runOnce(int file, int null, bool usePipe, char** command) {
+    if (lseek(file, 0, SEEK_SET) != 0) {
+        fail("lseek");
     }
-    if (argc - first < 2) {
-        static_cast<void>(std::fprintf(stderr, "usage: vellaunch [-p] INPUT COMMAND [ARGUMENT...]\n"));
-        return 125;
-    }
-    const int file = open(argv[first], O_RDONLY | O_CLOEXEC);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (file < 0 || null < 0) {
-        fail("open");
-    }
-
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    Run run;
+    const double start = now();
     int input = file;
     pid_t feeder = -1;
     if (usePipe) {
@@ -103,27 +107,69 @@ int main(int argc, char** argv) {
         if (dup2(input, 0) < 0 || dup2(null, 1) < 0) {
             _exit(126);
         }
-        execvp(argv[first + 1], argv + first + 1);
+        execvp(command[0], command);
         _exit(127);
     }
     if (usePipe) {
         close(input);
     }
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) < 0) {
+    if (wait4(child, &status, 0, &run.usage) < 0) {
         fail("wait4");
     }
-    timespec stop{};
-    clock_gettime(CLOCK_MONOTONIC, &stop);
+    run.wall = now() - start;
     if (feeder > 0) {
         waitpid(feeder, nullptr, 0);
     }
-    const double wall =
-        static_cast<double>(stop.tv_sec - start.tv_sec) + static_cast<double>(stop.tv_nsec - start.tv_nsec) / 1e9;
-    std::printf("wall=%.6f user=%.6f sys=%.6f maxrss_kib=%ld minflt=%ld status=%d\n", wall, seconds(usage.ru_utime),
-                seconds(usage.ru_stime), usage.ru_maxrss, usage.ru_minflt,
-                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int first = 1;
+    bool usePipe = false;
+    long count = 1;
+    for (; first < argc; ++first) {
+        if (std::strcmp(argv[first], "-p") == 0) {
+            usePipe = true;
+        } else if (std::strcmp(argv[first], "-n") == 0 && first + 1 < argc) {
+            count = std::strtol(argv[++first], nullptr, 10);
+        } else {
+            break;
+        }
+    }
+    if (argc - first < 2 || count < 1) {
+        static_cast<void>(std::fprintf(stderr, "usage: vellaunch [-p] [-n COUNT] INPUT COMMAND [ARGUMENT...]\n"));
+        return 125;
+    }
+    const int file = open(argv[first], O_RDONLY | O_CLOEXEC);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (file < 0 || null < 0) {
+        fail("open");
+    }
+
+    double wall = 0;
+    double user = 0;
+    double sys = 0;
+    long peak = 0;
+    long faults = 0;
+    int status = 0;
+    for (long i = 0; i < count; ++i) {
+        const Run run = runOnce(file, null, usePipe, argv + first + 1);
+        wall += run.wall;
+        user += seconds(run.usage.ru_utime);
+        sys += seconds(run.usage.ru_stime);
+        peak = std::max(peak, run.usage.ru_maxrss);
+        faults += run.usage.ru_minflt;
+        if (status == 0) {
+            status = run.status;
+        }
+    }
+    const auto runs = static_cast<double>(count);
+    std::printf("wall=%.6f user=%.6f sys=%.6f maxrss_kib=%ld minflt=%ld status=%d\n", wall / runs, user / runs,
+                sys / runs, peak, faults / count, status);
     close(null);
     close(file);
     return 0;
