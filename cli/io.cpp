@@ -254,7 +254,7 @@ constexpr std::size_t largePiece = std::size_t{1} << 17;
 // before it, and at most largePiece.
 bool readGrowingPieces(std::string_view program, std::size_t firstSize,
                        const std::function<Next(std::span<const unsigned char>)>& consume) {
-    const auto buffer = std::make_unique<unsigned char[]>(largePiece);
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(largePiece);
     std::size_t pieceSize = std::min(firstSize, largePiece);
     for (;;) {
         const std::ptrdiff_t count = readStandardInput(buffer.get(), pieceSize);
