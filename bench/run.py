@@ -8,12 +8,15 @@ of the same size, no cipher work) and its `tr` baseline alternately, round
 after round, each through the launcher (bench/launch.cpp), which reports wall
 time and peak resident memory. Prints the medians of the pairwise time
 ratios, the peak memory against the result size, and how time and memory
-grow with the input size.
+grow with the input size; then the start-up benchmark (bench/startup.py).
 
-    python3 bench/run.py [--build DIR] [--work DIR] [--rounds N] [--size MIB]
+    python3 bench/run.py [--build DIR]... [--work DIR] [--rounds N] [--size MIB]
 
-The build must have been configured with -DVEL_BENCHMARKS=ON. The inputs (up
-to 256 MiB and their code text) are kept in --work, /tmp/velbench by default.
+--build may be given several times, say for builds with different
+-DVEL_KERNELS: each build is measured in turn, and a last table puts their
+ratios side by side. Each build must have been configured with
+-DVEL_BENCHMARKS=ON. The inputs (up to 256 MiB and their code text) are kept
+in --work, /tmp/velbench by default.
 """
 
 import argparse
@@ -22,6 +25,8 @@ import random
 import statistics
 import subprocess
 import sys
+
+import startup
 
 MIB = 1 << 20
 
@@ -92,19 +97,13 @@ def median_ratio(a, b):
     return statistics.median(x / y for x, y in zip(a, b))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build", help="build directory (default: build)")
-    parser.add_argument("--work", default="/tmp/velbench", help="directory for the inputs (default: /tmp/velbench)")
-    parser.add_argument("--rounds", type=int, default=11, help="rounds of the alternation (default: 11)")
-    parser.add_argument("--size", type=int, default=64, help="input size in MiB (default: 64)")
-    parser.add_argument("--no-linearity", action="store_true", help="skip the 16/64/256 MiB series")
-    args = parser.parse_args()
-
-    velpack = os.path.abspath(os.path.join(args.build, "velpack", "velpack"))
-    velunpack = os.path.abspath(os.path.join(args.build, "velunpack", "velunpack"))
-    floor = os.path.abspath(os.path.join(args.build, "bench", "velfloor"))
-    launcher = Launcher(os.path.abspath(os.path.join(args.build, "bench", "vellaunch")))
+def run_build(args, build, label):
+    """Measures the programs of one build; returns their lines for the table
+    of builds: (name, program/floor, program/tr)."""
+    velpack = os.path.abspath(os.path.join(build, "velpack", "velpack"))
+    velunpack = os.path.abspath(os.path.join(build, "velunpack", "velunpack"))
+    floor = os.path.abspath(os.path.join(build, "bench", "velfloor"))
+    launcher = Launcher(os.path.abspath(os.path.join(build, "bench", "vellaunch")))
     for path in (velpack, velunpack, floor, launcher.path):
         if not os.access(path, os.X_OK):
             sys.exit("benchmark: %s is missing; configure with -DVEL_BENCHMARKS=ON and build" % path)
@@ -126,20 +125,22 @@ def main():
             ("velunpack -s 7", [velunpack, "-s", "7"], code, ["tr", "-d", " \n"]),
         ]
 
-    print("input: %d MiB single line; code text of velpack -s 7 -g 5 -l 10; %d rounds, medians; output to /dev/null"
-          % (args.size, args.rounds))
+    print("input%s: %d MiB single line; code text of velpack -s 7 -g 5 -l 10; %d rounds, medians; output to /dev/null"
+          % (label, args.size, args.rounds))
     print()
     print("time, standard input a regular file (goal: program/floor <= 1.25; velunpack/tr <= 1)")
     print("%-24s %9s %9s %9s %8s %8s" % ("program", "program", "floor", "tr", "/floor", "/tr"))
     results = []
+    summary = []
     for name, command, input_path, tr in cases(args.size):
         size = output_size(command, input_path)
         floor_command = [floor, str(size), str(os.path.getsize(input_path))]
         times = alternate(launcher, [command, floor_command, tr], input_path, args.rounds)
         results.append((name, command, input_path, size, floor_command))
+        summary.append((name, median_ratio(times[0], times[1]), median_ratio(times[0], times[2])))
         print("%-24s %8.3fs %8.3fs %8.3fs %8.2f %8.2f" % (
             name, statistics.median(times[0]), statistics.median(times[1]), statistics.median(times[2]),
-            median_ratio(times[0], times[1]), median_ratio(times[0], times[2])), flush=True)
+            summary[-1][1], summary[-1][2]), flush=True)
 
     print()
     print("time, standard input a pipe (fed by a helper process in 128 KiB writes)")
@@ -159,8 +160,15 @@ def main():
         print("%-24s %7.1fMiB %7.1fMiB %7.1fMiB %7.1fMiB" % (name, size / MIB, file_peak / 1024, pipe_peak / 1024,
                                                              over / MIB), flush=True)
 
-    if args.no_linearity:
-        return
+    if not args.no_linearity:
+        growth(args, launcher, cases, results)
+    if not args.no_startup:
+        print()
+        startup.run(build, args.work, args.startup_runs, args.startup_pairs, label)
+    return summary
+
+
+def growth(args, launcher, cases, results):
     print()
     print("growth (regular file; linear when time/MiB stays put and peak - result does not grow)")
     print("%-24s %6s %9s %10s %10s %10s" % ("program", "input", "time", "time/MiB", "result", "peak-result"))
@@ -182,6 +190,34 @@ def main():
             wall = statistics.median(walls[k])
             print("%-24s %4dMiB %8.3fs %8.2fms %7.1fMiB %7.1fMiB" % (name, mib, wall, 1000 * wall / mib, size / MIB,
                                                                   (peaks[k] - size) / MIB), flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", action="append", help="build directory, may be repeated (default: build)")
+    parser.add_argument("--work", default="/tmp/velbench", help="directory for the inputs (default: /tmp/velbench)")
+    parser.add_argument("--rounds", type=int, default=11, help="rounds of the alternation (default: 11)")
+    parser.add_argument("--size", type=int, default=64, help="input size in MiB (default: 64)")
+    parser.add_argument("--no-linearity", action="store_true", help="skip the 16/64/256 MiB series")
+    parser.add_argument("--no-startup", action="store_true", help="skip the start-up benchmark")
+    parser.add_argument("--startup-runs", type=int, default=200, help="runs in a start-up batch (default: 200)")
+    parser.add_argument("--startup-pairs", type=int, default=15, help="pairs of start-up batches (default: 15)")
+    args = parser.parse_args()
+    builds = args.build or ["build"]
+
+    summaries = []
+    for k, build in enumerate(builds):
+        if k > 0:
+            print()
+        label = " (%s)" % build if len(builds) > 1 else ""
+        summaries.append(run_build(args, build, label))
+    if len(builds) > 1:
+        print()
+        print("builds side by side, standard input a regular file: program/floor, program/tr")
+        print("%-24s" % "program" + "".join(" %17s" % os.path.basename(os.path.normpath(b))[-17:] for b in builds))
+        for i, (name, _, _) in enumerate(summaries[0]):
+            print("%-24s" % name + "".join(" %8.2f %8.2f" % (s[i][1], s[i][2]) for s in summaries))
+
 
 if __name__ == "__main__":
     main()
