@@ -1,15 +1,22 @@
 // velfloor: the least that a program of this kind can do. It reads standard
-// input to its end in large pieces and, as the input arrives, fills a result
-// of the given size with copies of the input bytes, held whole in anonymous
-// memory (huge pages where the kernel allows; grown by mremap when standard
-// input is a pipe, mapped at once when it is a regular file), then writes
-// the result to standard output in one go. No cipher work at all: its time is
-// the floor against which velpack and velunpack are measured.
+// input to its end in pieces of 128 KiB into a static buffer and, as the
+// input arrives, fills a result of the given size with copies of the input
+// bytes (memcpy), held whole in anonymous memory backed by huge pages, then
+// writes the result to standard output in one go. No cipher work at all: its
+// time is the floor against which velpack and velunpack are measured.
 //
 //     velfloor RESULT_BYTES INPUT_BYTES < input > output
 //
 // The result grows in proportion to the input read, RESULT_BYTES in all
-// when INPUT_BYTES have been read.
+// when INPUT_BYTES have been read. When standard input is a regular file the
+// whole result is mapped at once (pages that are never touched cost
+// nothing); from a pipe it starts at 2 MiB and doubles by mremap, which
+// moves the pages without copying them. Either way the mapping starts on a
+// 2 MiB boundary and is a whole number of huge pages long: a huge page can
+// only sit at such an address, so an unaligned mapping is faulted in with
+// small pages at both ends. The other ways tried, measured and left (see
+// the README): MAP_POPULATE (slower: the pages are cleared long before they
+// are filled, and they leave the cache), other read sizes, and small pages.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -26,6 +33,9 @@ namespace {
 // Large enough that system calls cost little, small enough that a piece is
 // still in the cache when it is used.
 constexpr std::size_t readSize = std::size_t{1} << 17;
+constexpr std::size_t hugePage = std::size_t{1} << 21;
+
+alignas(4096) char buffer[readSize];
 
 [[noreturn]] void fail(const char* what) {
     static_cast<void>(std::fprintf(stderr, "velfloor: %s: %s\n", what, std::strerror(errno)));
@@ -38,27 +48,44 @@ struct Result {
     std::size_t capacity = 0;
 };
 
-void* mapAnonymous(std::size_t size) {
+// size bytes of address space on a huge-page boundary; size is a multiple of
+// hugePage.
+char* mapAligned(std::size_t size, int protection) {
     // cppcheck-suppress invalidFunctionArg ; -1 is the descriptor of anonymous memory
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, size + hugePage, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) {
         fail("mmap");
     }
-    return p;
+    char* const start = static_cast<char*>(p);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(start);
+    char* const aligned = start + ((hugePage - at % hugePage) % hugePage);
+    if (aligned > start) {
+        munmap(start, static_cast<std::size_t>(aligned - start));
+    }
+    munmap(aligned + size, static_cast<std::size_t>(start + hugePage - aligned));
+    return aligned;
 }
 
 void grow(Result& result, std::size_t wanted) {
     if (wanted <= result.capacity) {
         return;
     }
-    const std::size_t capacity = std::max({wanted, 2 * result.capacity, std::size_t{1} << 21});
-    void* p = result.data == nullptr ? mapAnonymous(capacity)
-                                     : mremap(result.data, result.capacity, capacity, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) {
-        fail("mremap");
+    std::size_t capacity = std::max({wanted, 2 * result.capacity, hugePage});
+    capacity = (capacity + hugePage - 1) / hugePage * hugePage;
+    char* data = nullptr;
+    if (result.data == nullptr) {
+        data = mapAligned(capacity, PROT_READ | PROT_WRITE);
+    } else {
+        // The pages move to an aligned place held for them.
+        char* const place = mapAligned(capacity, PROT_NONE);
+        void* p = mremap(result.data, result.capacity, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, place);
+        if (p == MAP_FAILED) {
+            fail("mremap");
+        }
+        data = static_cast<char*>(p);
     }
-    static_cast<void>(madvise(p, capacity, MADV_HUGEPAGE));
-    result.data = static_cast<char*>(p);
+    static_cast<void>(madvise(data, capacity, MADV_HUGEPAGE));
+    result.data = data;
     result.capacity = capacity;
 }
 
@@ -88,7 +115,6 @@ int main(int argc, char** argv) {
     if (fstat(0, &status) == 0 && S_ISREG(status.st_mode)) {
         grow(result, resultBytes);
     }
-    char* const buffer = static_cast<char*>(mapAnonymous(readSize));
     std::uint64_t read = 0;
     std::size_t lastPiece = 0;
     for (;;) {
