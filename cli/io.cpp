@@ -131,12 +131,52 @@ int writeAll(int fd, std::string_view text) noexcept {
     return 0;
 }
 
-}  // namespace
-
 #if defined(__linux__)
-// Blocks from this size on are mappings of their own, in whole huge pages.
+
+// Blocks from this size on are mappings of their own, in whole huge pages:
+// a huge page is cleared faster than its 512 small pages are faulted in one
+// by one, and a result that gets this far from a pipe (where nothing says
+// how large it will be) is likely to grow much further.
+constexpr std::size_t mappedFrom = std::size_t{256} << 10;
 constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+// size bytes (a multiple of hugePage) of anonymous memory on a huge-page
+// boundary, or MAP_FAILED. Older kernels place a mapping anywhere, and a
+// huge page can only sit on such a boundary: an unaligned block would be
+// faulted in with small pages at both ends.
+void* mapAligned(std::size_t size, int protection) noexcept {
+    // cppcheck-suppress invalidFunctionArg ; -1 is the descriptor of anonymous memory
+    void* mapped = mmap(nullptr, size + hugePage, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return MAP_FAILED;
+    }
+    char* const start = static_cast<char*>(mapped);
+    const std::size_t skip = (hugePage - reinterpret_cast<std::uintptr_t>(start) % hugePage) % hugePage;
+    if (skip > 0) {
+        munmap(start, skip);
+    }
+    munmap(start + skip + size, hugePage - skip);
+    return start + skip;
+}
+
+// Moves the block (size bytes, a mapping of its own) to an aligned place of
+// capacity bytes; its pages move without being copied. MAP_FAILED when
+// there is no room.
+void* remapAligned(void* block, std::size_t size, std::size_t capacity) noexcept {
+    void* place = mapAligned(capacity, PROT_NONE);
+    if (place == MAP_FAILED) {
+        return MAP_FAILED;
+    }
+    void* moved = mremap(block, size, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, place);
+    if (moved == MAP_FAILED) {
+        munmap(place, capacity);
+    }
+    return moved;
+}
+
 #endif
+
+}  // namespace
 
 OutputBuffer::~OutputBuffer() {
 #if defined(__linux__)
@@ -156,29 +196,26 @@ bool OutputBuffer::reserveMore(std::size_t extra) noexcept {
         return false;
     }
     const std::size_t wanted = size_ + extra;
-    return growTo(std::max(wanted, capacity_ + capacity_ / 2)) || growTo(wanted);
+    return growTo(std::max(wanted, 2 * capacity_)) || growTo(wanted);
 }
 
 bool OutputBuffer::growTo(std::size_t capacity) noexcept {
 #if defined(__linux__)
-    if (capacity >= hugePage) {
+    if (capacity >= mappedFrom) {
         capacity = (capacity + hugePage - 1) & ~(hugePage - 1);
-        void* moved = MAP_FAILED;
-        if (mapped_) {
-            moved = mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-        } else {
-            moved = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (moved != MAP_FAILED && size_ > 0) {
-                std::memcpy(moved, data_, size_);
-            }
-        }
+        void* moved = mapped_ ? remapAligned(data_, capacity_, capacity) : mapAligned(capacity, PROT_READ | PROT_WRITE);
         if (moved == MAP_FAILED) {
             return false;
         }
+        // Before the first byte is written: a page touched without the hint
+        // is a small one, and so are the rest of its 2 MiB.
 #ifdef MADV_HUGEPAGE
         static_cast<void>(madvise(moved, capacity, MADV_HUGEPAGE));
 #endif
         if (!mapped_) {
+            if (size_ > 0) {
+                std::memcpy(moved, data_, size_);
+            }
             std::free(data_);
         }
         data_ = static_cast<char*>(moved);

@@ -12,10 +12,12 @@
 
 namespace cli {
 
-// A byte buffer with uninitialised spare capacity. Small blocks grow by
-// realloc. On Linux a large block is anonymous memory of its own, backed by
-// huge pages where the kernel allows (fewer page faults for a result of
-// hundreds of MiB) and grown by mremap, which moves pages without copying.
+// A byte buffer with uninitialised spare capacity, at least doubled when it
+// grows. Small blocks grow by realloc. On Linux a large block is anonymous
+// memory of its own, on a 2 MiB boundary and in whole huge pages, backed by
+// them where the kernel allows (a page fault per 2 MiB of a result of
+// hundreds of MiB instead of one per 4 KiB), and grown by mremap, which
+// moves pages without copying.
 class OutputBuffer {
 public:
     OutputBuffer() = default;

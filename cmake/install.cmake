@@ -31,11 +31,14 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The programs need only the C and C++ run-time libraries; dpkg-shlibdeps
-# (package dpkg-dev) works out their versions.
+# The programs need only the C run-time library, and the C++ one unless it
+# is linked into them; dpkg-shlibdeps (package dpkg-dev) works out their
+# versions.
 find_program(VEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(VEL_RUNTIME_LINKED_IN)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()

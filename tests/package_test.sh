@@ -34,11 +34,18 @@ if [[ $generators == *DEB* ]]; then
     [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version"
     [[ $(dpkg-deb -f "$deb" Architecture) == "$(dpkg --print-architecture)" ]] || fail "package architecture"
     [[ $(dpkg-deb -f "$deb" Maintainer) == *'<'*@*'>' ]] || fail "package maintainer"
-    depends=$(dpkg-deb -f "$deb" Depends)
-    [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "package dependencies: $depends"
     [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "package description"
 
     dpkg-deb -x "$deb" "$work/deb"
+    # The C library always; the C++ one when a program loads it (they have
+    # it linked in where the toolchain can).
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ $depends == *libc6* ]] || fail "package dependencies: $depends"
+    for program in "$work"/deb/usr/bin/*; do
+        if LC_ALL=C readelf -d "$program" | grep -q 'NEEDED.*libstdc++'; then
+            [[ $depends == *libstdc++6* ]] || fail "package dependencies: $depends"
+        fi
+    done
     for page in velpack.1 velunpack.1 velcrack.1; do
         [[ -f $work/deb/usr/share/man/man1/$page ]] || fail ".deb lacks /usr/share/man/man1/$page"
     done
