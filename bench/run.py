@@ -200,8 +200,7 @@ def main():
     parser.add_argument("--size", type=int, default=64, help="input size in MiB (default: 64)")
     parser.add_argument("--no-linearity", action="store_true", help="skip the 16/64/256 MiB series")
     parser.add_argument("--no-startup", action="store_true", help="skip the start-up benchmark")
-    parser.add_argument("--startup-runs", type=int, default=200, help="runs in a start-up batch (default: 200)")
-    parser.add_argument("--startup-pairs", type=int, default=15, help="pairs of start-up batches (default: 15)")
+    startup.add_options(parser, "startup-")
     args = parser.parse_args()
     builds = args.build or ["build"]
 

@@ -82,12 +82,17 @@ def run(build, work, runs, pairs, label=""):
             min(ratios), max(ratios), faults[0], faults[1]), flush=True)
 
 
+def add_options(parser, prefix=""):
+    """The options of the batches, --runs and --pairs, after prefix."""
+    parser.add_argument("--%sruns" % prefix, type=int, default=200, help="runs in a start-up batch (default: 200)")
+    parser.add_argument("--%spairs" % prefix, type=int, default=15, help="pairs of start-up batches (default: 15)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="build directory (default: build)")
     parser.add_argument("--work", default="/tmp/velbench", help="directory for the inputs (default: /tmp/velbench)")
-    parser.add_argument("--runs", type=int, default=200, help="runs in a batch (default: 200)")
-    parser.add_argument("--pairs", type=int, default=15, help="pairs of batches (default: 15)")
+    add_options(parser)
     args = parser.parse_args()
     run(args.build, args.work, args.runs, args.pairs)
 
