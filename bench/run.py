@@ -70,27 +70,30 @@ class Launcher:
         self.path = path
 
     def run(self, command, input_path, pipe=False):
-        """Returns (wall seconds, peak resident KiB)."""
+        """Returns (wall seconds, peak resident KiB, CPU seconds)."""
         argv = [self.path] + (["-p"] if pipe else []) + [input_path] + command
         line = subprocess.run(argv, stdout=subprocess.PIPE, check=True, text=True).stdout
         fields = dict(item.split("=") for item in line.split())
         if fields["status"] != "0":
             sys.exit("benchmark: %s ended with status %s" % (" ".join(command), fields["status"]))
-        return float(fields["wall"]), int(fields["maxrss_kib"])
+        return float(fields["wall"]), int(fields["maxrss_kib"]), float(fields["user"]) + float(fields["sys"])
 
 
 def alternate(launcher, commands, input_path, rounds, pipe=False):
     """Runs the commands in turn, round after round, starting each round with
     the next command so that none always follows the same one. Returns the
-    list of wall times of each command."""
+    lists of wall times and of CPU times of each command."""
     times = [[] for _ in commands]
+    cpu = [[] for _ in commands]
     for command in commands:  # warm-up: page cache, binaries, memory
         launcher.run(command, input_path, pipe)
     for r in range(rounds):
         for k in range(len(commands)):
             i = (r + k) % len(commands)
-            times[i].append(launcher.run(commands[i], input_path, pipe)[0])
-    return times
+            wall, _, seconds = launcher.run(commands[i], input_path, pipe)
+            times[i].append(wall)
+            cpu[i].append(seconds)
+    return times, cpu
 
 
 def median_ratio(a, b):
@@ -128,27 +131,29 @@ def run_build(args, build, label):
     print("input%s: %d MiB single line; code text of velpack -s 7 -g 5 -l 10; %d rounds, medians; output to /dev/null"
           % (label, args.size, args.rounds))
     print()
-    print("time, standard input a regular file (goal: program/floor <= 1.25; velunpack/tr <= 1)")
-    print("%-24s %9s %9s %9s %8s %8s" % ("program", "program", "floor", "tr", "/floor", "/tr"))
+    print("time, standard input a regular file (goal: program/floor <= 1.25; velunpack/tr <= 1); the same ratio of")
+    print("CPU times as well, which waiting for a processor on a busy machine leaves out")
+    print("%-24s %9s %9s %9s %8s %8s %8s" % ("program", "program", "floor", "tr", "/floor", "/tr", "cpu/floor"))
     results = []
     summary = []
     for name, command, input_path, tr in cases(args.size):
         size = output_size(command, input_path)
         floor_command = [floor, str(size), str(os.path.getsize(input_path))]
-        times = alternate(launcher, [command, floor_command, tr], input_path, args.rounds)
+        times, cpu = alternate(launcher, [command, floor_command, tr], input_path, args.rounds)
         results.append((name, command, input_path, size, floor_command))
         summary.append((name, median_ratio(times[0], times[1]), median_ratio(times[0], times[2])))
-        print("%-24s %8.3fs %8.3fs %8.3fs %8.2f %8.2f" % (
+        print("%-24s %8.3fs %8.3fs %8.3fs %8.2f %8.2f %8.2f" % (
             name, statistics.median(times[0]), statistics.median(times[1]), statistics.median(times[2]),
-            summary[-1][1], summary[-1][2]), flush=True)
+            summary[-1][1], summary[-1][2], median_ratio(cpu[0], cpu[1])), flush=True)
 
     print()
     print("time, standard input a pipe (fed by a helper process in 128 KiB writes)")
-    print("%-24s %9s %9s %8s" % ("program", "program", "floor", "/floor"))
+    print("%-24s %9s %9s %8s %8s" % ("program", "program", "floor", "/floor", "cpu/floor"))
     for name, command, input_path, size, floor_command in results:
-        times = alternate(launcher, [command, floor_command], input_path, args.rounds, pipe=True)
-        print("%-24s %8.3fs %8.3fs %8.2f" % (name, statistics.median(times[0]), statistics.median(times[1]),
-                                             median_ratio(times[0], times[1])), flush=True)
+        times, cpu = alternate(launcher, [command, floor_command], input_path, args.rounds, pipe=True)
+        print("%-24s %8.3fs %8.3fs %8.2f %8.2f" % (name, statistics.median(times[0]), statistics.median(times[1]),
+                                                   median_ratio(times[0], times[1]), median_ratio(cpu[0], cpu[1])),
+              flush=True)
 
     print()
     print("peak resident memory (goal: at most the result size + 16 MiB)")
@@ -180,7 +185,7 @@ def growth(args, launcher, cases, results):
         peaks = [0 for _ in sizes]
         for r in range(1 + max(3, args.rounds // 2)):
             for k, (command, input_path) in enumerate(runs):
-                wall, peak = launcher.run(command, input_path)
+                wall, peak, _ = launcher.run(command, input_path)
                 if r > 0:
                     walls[k].append(wall)
                     peaks[k] = max(peaks[k], peak * 1024)
