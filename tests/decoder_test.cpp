@@ -1,4 +1,4 @@
-#include "velunpack/decoder.hpp"
+#include "vel/codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "feeding.hpp"
 #include "reference.hpp"
 
 namespace {

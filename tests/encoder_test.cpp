@@ -1,4 +1,4 @@
-#include "velpack/encoder.hpp"
+#include "vel/codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "feeding.hpp"
 #include "reference.hpp"
 
 namespace {
@@ -43,12 +44,12 @@ TEST(FormatOutput, Layouts) {
         {0, 1, "2\n2\n1\n0\n1\n1\n2\n1\n0\n2\n1\n1\n2\n1\n0\n2\n0\n3\n0\n2\n2\n2\n0\n7\n2\n1\n2\n2"},
     };
     for (const auto& c : cases) {
-        const std::string laidOut = velpack::formatOutput(thisIsATest, c.groupSize, c.lineSize);
+        const std::string laidOut = reference::formatOutput(thisIsATest, c.groupSize, c.lineSize);
         EXPECT_EQ(laidOut, c.laidOut) << "-g " << c.groupSize << " -l " << c.lineSize;
-        EXPECT_EQ(velpack::layoutLength(28, c.groupSize, c.lineSize), laidOut.size());
+        EXPECT_EQ(vel::layoutLength(28, c.groupSize, c.lineSize), laidOut.size());
     }
-    EXPECT_EQ(velpack::formatOutput({}, 4, 3), "");
-    EXPECT_EQ(velpack::formatOutput(std::vector<std::int64_t>{16}, 1, 1), "1 \n6");
+    EXPECT_EQ(reference::formatOutput({}, 4, 3), "");
+    EXPECT_EQ(reference::formatOutput(std::vector<std::int64_t>{16}, 1, 1), "1 \n6");
 }
 
 struct EncodeCase {
