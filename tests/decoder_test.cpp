@@ -154,6 +154,11 @@ TEST(Decoder, LongInputMatchesReference) {
     EXPECT_EQ(reference::decodeInPieces(input, 11), expected);
     EXPECT_EQ(reference::decodeInPieces(input, 11, {4093}), expected);
     EXPECT_EQ(reference::decodeInPieces(input, 11, {65536, 1}), expected);
+    // Little room at a time, the output passed on after every call.
+    const std::size_t least = vel::decodedSizeBound(8);
+    for (const std::size_t room : {least, least + 1, least + 999}) {
+        EXPECT_EQ(reference::decodeInPieces(input, 11, {65536, 1}, {}, room), expected) << "room " << room;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,75 @@ TEST(Encoder, LongLinesMatchReference) {
                 << "-g " << g << " -l " << l << " pieces " << piece;
         }
     }
+}
+
+// With little room at a time, what the encoder hands out is passed on at
+// once: spaces at the end of what has been fed must not have been handed
+// out, and spaces held back must come out, in order, once a character that
+// is not white space follows, however long their run.
+TEST(Encoder, HoldsTrailingSpacesBackAndReleasesThemInLittleRoom) {
+    const std::string run(5000, ' ');
+    const std::string inputs[] = {
+        "a   ",
+        "a   b",
+        "a \t b  \t",
+        "a  \xC2\xA0 \xE2\x80\x80b ",
+        "a  \xE2",  // a cut character at the end is not white space
+        "  \t" + run,
+        "a" + run + "b" + run,
+        "a" + run + "\t" + run + "!" + run,
+        "a" + run + "\xC4",
+    };
+    for (const std::string& input : inputs) {
+        for (const auto& [g, l] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {1, 1}, {5, 10}, {0, 3}}) {
+            const std::string expected = reference::encode(input, 4, g, l);
+            const std::size_t least = vel::encodedSizeBound(8, {4, g, l});
+            for (const std::size_t room : {least, least + 1, least + 37, std::size_t{4096}}) {
+                for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{700}, input.size()}) {
+                    ASSERT_EQ(reference::encodeInPieces(input, 4, g, l, {piece}, {}, room), expected)
+                        << ::testing::PrintToString(input.substr(0, 20)) << " size " << input.size() << " -g " << g
+                        << " -l " << l << " room " << room << " pieces " << piece;
+                }
+            }
+        }
+    }
+}
+
+// The encoder writes only into the room it is given: what the caller's
+// buffer holds before it stays.
+TEST(Encoder, WritesOnlyIntoTheRoomGiven) {
+    const vel::EncoderSettings settings{0, 0, 0};
+    vel::Encoder encoder(settings);
+    std::string buffer = "XYZ";
+    buffer.resize(3 + vel::encodedSizeBound(1, settings), '#');
+    const std::span<char> room = std::span(buffer).subspan(3);
+    const auto* a = reinterpret_cast<const unsigned char*>("A");
+    const vel::Progress fed = encoder.feed({a, 1}, room);
+    const vel::Progress finished = encoder.finish(room.subspan(fed.produced));
+    EXPECT_TRUE(fed.done && finished.done);
+    EXPECT_EQ(buffer.substr(0, 3 + fed.produced + finished.produced), "XYZ01");
+}
+
+TEST(Encoder, KernelsByName) {
+    EXPECT_EQ(vel::builtKernels().back(), "portable");
+    EXPECT_TRUE(vel::kernelRuns("portable"));
+    EXPECT_FALSE(vel::kernelRuns("no such kernel"));
+    EXPECT_EQ(vel::Encoder({.kernel = "portable"}).kernel(), "portable");
+    EXPECT_EQ(vel::Encoder({}).kernel(), vel::Decoder({}).kernel());  // the fastest that runs here
+    EXPECT_THROW(vel::Encoder({.kernel = "no such kernel"}), std::invalid_argument);
+    EXPECT_THROW(vel::Decoder({.kernel = "no such kernel"}), std::invalid_argument);
+}
+
+TEST(LayoutLength, SaturatesInsteadOfWrappingAround) {
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_EQ(vel::layoutLength(6148914691236517206, 1, 1), most);
+    EXPECT_EQ(vel::layoutLength(most, 1, 0), most);
+    EXPECT_EQ(vel::layoutLength(most, 0, 0), most);
+    EXPECT_EQ(vel::encodedSizeBound(most / 2 + 1, {0, 0, 0}), most);
+    EXPECT_EQ(vel::encodedSizeBound(most - 10, {0, 0, 0}), most);
+    EXPECT_EQ(vel::decodedSizeBound(most), most / 2 + vel::decoderSlack);
+    // Exact below the limit: 2^62 digits in groups of 2^61.
+    EXPECT_EQ(vel::layoutLength(std::uint64_t{1} << 62, std::int64_t{1} << 61, 0), (std::uint64_t{1} << 62) + 1);
 }
 
 }  // namespace
