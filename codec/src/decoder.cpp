@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t passLimit = 16384;
 
-constexpr std::uint64_t highBits = 0x8080808080808080ULL;
-
 static_assert(kernels::decodeOverrun <= decoderSlack);
 
 }  // namespace
@@ -62,16 +60,8 @@ const unsigned char* Decoder::State::keepBytes(const unsigned char* p, const uns
             kernelFrom = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
             continue;
         }
-        if (end - p >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & highBits) == 0) {
-                for (int i = 0; i < 8; ++i) {
-                    one(p[i]);
-                }
-                p += 8;
-                continue;
-            }
+        if (pieces::eightAscii(p, end, one)) {
+            continue;
         }
         if (*p < 0x80) {
             one(*p++);

@@ -19,8 +19,6 @@ constexpr std::size_t passLimit = 16384;
 // Held-back spaces are released through the layout this many at a time.
 constexpr std::size_t spaceRun = 1024;
 
-constexpr std::uint64_t highBits = 0x8080808080808080ULL;
-
 // Bytes that share a place in the kernels' folded look-up have the same code:
 // a letter and its lower case, and nothing else that has a code.
 constexpr bool foldingKeepsCodesApart() {
@@ -141,16 +139,8 @@ const unsigned char* Encoder::State::encodeBytes(const unsigned char* p, const u
             limit = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
         }
         while (p < limit) {
-            if (end - p >= 8) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, p, sizeof word);
-                if ((word & highBits) == 0) {
-                    for (int i = 0; i < 8; ++i) {
-                        one(p[i]);
-                    }
-                    p += 8;
-                    continue;
-                }
+            if (pieces::eightAscii(p, end, one)) {
+                continue;
             }
             const unsigned char byte = *p;
             if (byte < 0x80) {

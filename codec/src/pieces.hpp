@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace vel::pieces {
@@ -73,6 +75,25 @@ std::size_t feedPieces(CutCharacter& cut, std::span<const unsigned char> piece, 
         p = result.stop;
     }
     return piece.size();
+}
+
+// When the 8 bytes from p are all ASCII: hands each to one, moves p past
+// them and returns true (the scanners' fast step).
+template <class One>
+bool eightAscii(const unsigned char*& p, const unsigned char* end, One&& one) {
+    if (end - p < 8) {
+        return false;
+    }
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if ((word & 0x8080808080808080ULL) != 0) {
+        return false;
+    }
+    for (int i = 0; i < 8; ++i) {
+        one(p[i]);
+    }
+    p += 8;
+    return true;
 }
 
 }  // namespace vel::pieces
