@@ -72,7 +72,26 @@ TEST(Decoder, CleaningAndPairing) {
         {"0\xC3\xA9"
          "0102",
          0, "J"},
+        // A byte-order mark at the very start is ignored; anywhere else its
+        // bytes pair like any others.
         {"\xEF\xBB\xBF"
+         "0102",
+         0, "AB"},
+        {"\xEF\xBB\xBF"
+         "2210 1121 0211 2102 0302 2207 2122\r\n",
+         2, "THIS IS A TEST"},
+        {"\xEF\xBB\xBF", 0, ""},
+        {"\xEF\xBB", 0, ""},
+        {"\xEF\xBB"
+         "0102",
+         0, "AB"},
+        {"01\xEF\xBB\xBF"
+         "02",
+         0, "A"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "0102",
+         0, "J"},
+        {" \xEF\xBB\xBF"
          "0102",
          0, "J"},
         {std::string("0\0"

@@ -25,6 +25,7 @@ struct Decoder::State {
     std::array<char, 65536> symbolOfPair{};
     kernels::PairTables tables;
 
+    bool atStart = true;  // nothing of the input seen yet
     pieces::CutCharacter cut;  // a character cut by the end of the last piece
     bool hasOddByte = false;
     unsigned char oddByte = 0;  // a byte waiting for the second of its pair
@@ -86,6 +87,15 @@ const unsigned char* Decoder::State::keepBytes(const unsigned char* p, const uns
 
 // Decodes the bytes from p to end and hands out the symbols of their pairs.
 pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char* end, bool final) noexcept {
+    if (atStart && p < end) {
+        // A byte-order mark as the very first bytes of the input is ignored.
+        const std::size_t seen = format::byteOrderMarkPrefix(p, end);
+        if (seen > 0 && seen < format::byteOrderMark.size() && !final) {
+            return {p, false};  // only more input can tell
+        }
+        p += seen == format::byteOrderMark.size() ? seen : 0;
+        atStart = false;
+    }
     // As much as there is room for: then the pass counts as blocked.
     const auto room = static_cast<std::uint64_t>(outEnd - out);
     const std::uint64_t odd = hasOddByte ? 1 : 0;

@@ -108,6 +108,21 @@ inline constexpr std::int64_t longSCode = encodeChar(U'S');
 // space of the encoder is a run of it.
 inline constexpr std::int64_t spaceCode = encodeChar(U' ');
 
+// The byte-order mark U+FEFF in UTF-8, and how many of its bytes the text
+// from p to end begins with: 3 for the whole mark, 1 or 2 when the text ends
+// inside it, else 0.
+inline constexpr std::array<unsigned char, 3> byteOrderMark{0xEF, 0xBB, 0xBF};
+constexpr std::size_t byteOrderMarkPrefix(const unsigned char* p, const unsigned char* end) noexcept {
+    std::size_t seen = 0;
+    while (seen < byteOrderMark.size() && p + seen < end) {
+        if (p[seen] != byteOrderMark[seen]) {
+            return 0;
+        }
+        ++seen;
+    }
+    return seen;
+}
+
 namespace checks {
 
 constexpr bool symbolsAreAsciiAndUnique() {

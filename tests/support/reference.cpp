@@ -127,6 +127,9 @@ std::string encode(std::string_view input, std::int64_t shift, std::int64_t grou
 }
 
 std::string decode(std::string_view input, std::int64_t shift) {
+    if (input.starts_with("\xEF\xBB\xBF")) {
+        input.remove_prefix(3);  // a byte-order mark at the very start
+    }
     std::string cleaned;
     for (const Character& c : characters(input)) {
         if (!isWhiteSpace(c)) {

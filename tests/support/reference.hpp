@@ -26,7 +26,8 @@ std::string formatOutput(std::span<const std::int64_t> encoded, std::int64_t gro
 // feed.
 std::string encode(std::string_view input, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize);
 
-// The decoded text of all of input, without the final line feed.
+// The decoded text of all of input, without the final line feed; a
+// byte-order mark at the very start is ignored.
 std::string decode(std::string_view input, std::int64_t shift);
 
 }  // namespace reference
