@@ -90,7 +90,16 @@ TEST(Encoder, LinesTrimmingAndTheAcceptedSet) {
         {"\xC4\xB0\xC2\xB2", 0, 0, 0, ""},                          // capital I with dot, superscript 2
         {"\xE2\x41\xFF\x42", 0, 0, 0, "0102"},
         {"0123456789", 0, 0, 0, "27282930313233343536"},
-        {"\xEF\xBB\xBF hi", 0, 0, 0, "000809"},
+        // A byte-order mark as the very first character is absent: the
+        // trimming goes on past it. Anywhere else it is dropped like any
+        // character without a code, and ends the trimming.
+        {"\xEF\xBB\xBF hi", 0, 0, 0, "0809"},
+        {"\xEF\xBB\xBF", 0, 0, 0, ""},
+        {"\xEF\xBB\xBF \t\xC2\xA0", 0, 0, 0, ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF hi", 0, 0, 0, "000809"},
+        {" \xEF\xBB\xBF hi", 0, 0, 0, "000809"},
+        {"\xEF\xBB hi", 0, 0, 0, "000809"},
+        {"a\xEF\xBB\xBF hi \xEF\xBB\xBF ", 0, 0, 0, "0100080900"},
         {"\xE3\x80\x80\xC2\xA0 hi \xE2\x80\xA8", 0, 0, 0, "0809"},
         {"\xC2\x85\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F\v\f a", 0, 0, 0, "01"},
         {"a \xE2\x80\x8B", 0, 0, 0, "0100"},  // zero-width space is not white space

@@ -64,6 +64,7 @@ struct Encoder::State {
     std::array<char, kernels::maxLayoutPeriod + 64> places{};
     std::uint32_t phase = 0;
 
+    bool atLineStart = true;       // nothing of the line seen yet
     bool leading = true;           // still trimming the start of the line
     pieces::CutCharacter cut;      // a character cut by the end of the last piece
     std::uint64_t emitted = 0;     // digits handed out
@@ -227,6 +228,16 @@ bool Encoder::State::release() noexcept {
 // Encodes at most passLimit bytes and hands out their digits, except for the
 // spaces at the end, which are held back.
 pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char* end) noexcept {
+    if (atLineStart && p < end) {
+        // A byte-order mark as the very first character counts as absent:
+        // the trimming goes on past it.
+        const std::size_t seen = format::byteOrderMarkPrefix(p, end);
+        if (seen > 0 && seen < format::byteOrderMark.size()) {
+            return {p, false};  // only more input can tell
+        }
+        p += seen;
+        atLineStart = false;
+    }
     if (heldSpaces > 0) {
         // Held spaces go out only before a character that is not white
         // space; white space before it needs no room.

@@ -105,7 +105,10 @@ std::string formatOutput(std::span<const std::int64_t> encoded, std::int64_t gro
 }
 
 std::string encode(std::string_view input, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize) {
-    const std::string_view line = input.substr(0, input.find('\n'));
+    std::string_view line = input.substr(0, input.find('\n'));
+    if (line.starts_with("\xEF\xBB\xBF")) {
+        line.remove_prefix(3);  // a byte-order mark as the very first character
+    }
     const std::vector<Character> chars = characters(line);
     std::size_t first = 0;
     std::size_t last = chars.size();

@@ -23,7 +23,7 @@ std::string codeText(std::int64_t code);
 std::string formatOutput(std::span<const std::int64_t> encoded, std::int64_t groupSize, std::int64_t lineSize);
 
 // The laid-out code text of the first line of input, without the final line
-// feed.
+// feed; a byte-order mark as the line's very first character is absent.
 std::string encode(std::string_view input, std::int64_t shift, std::int64_t groupSize, std::int64_t lineSize);
 
 // The decoded text of all of input, without the final line feed; a
