@@ -25,7 +25,7 @@ struct Decoder::State {
     std::array<char, 65536> symbolOfPair{};
     kernels::PairTables tables;
 
-    bool atStart = true;  // nothing of the input seen yet
+    bool atStart = true;       // nothing of the input seen yet
     pieces::CutCharacter cut;  // a character cut by the end of the last piece
     bool hasOddByte = false;
     unsigned char oddByte = 0;  // a byte waiting for the second of its pair
