@@ -224,8 +224,7 @@ TEST(Encoder, HoldsTrailingSpacesBackAndReleasesThemInLittleRoom) {
         "a   ",
         "a   b",
         "a \t b  \t",
-        "a  \xC2\xA0 \xE2\x80\x80"
-        "b ",
+        std::string("a  \xC2\xA0 \xE2\x80\x80") + "b ",
         "a  \xE2",  // a cut character at the end is not white space
         "  \t" + run,
         "a" + run + "b" + run,

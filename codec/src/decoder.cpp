@@ -160,8 +160,8 @@ Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<Stat
 }
 
 Decoder::~Decoder() = default;
-Decoder::Decoder(Decoder&&) noexcept = default;
-Decoder& Decoder::operator=(Decoder&&) noexcept = default;
+Decoder::Decoder(Decoder&& other) noexcept = default;
+Decoder& Decoder::operator=(Decoder&& other) noexcept = default;
 
 Progress Decoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
     State& s = *state_;

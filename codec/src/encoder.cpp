@@ -339,8 +339,8 @@ Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<Stat
 }
 
 Encoder::~Encoder() = default;
-Encoder::Encoder(Encoder&&) noexcept = default;
-Encoder& Encoder::operator=(Encoder&&) noexcept = default;
+Encoder::Encoder(Encoder&& other) noexcept = default;
+Encoder& Encoder::operator=(Encoder&& other) noexcept = default;
 
 Progress Encoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
     State& s = *state_;

@@ -132,8 +132,8 @@ public:
     // not run here, std::bad_alloc when memory runs out.
     explicit Encoder(const EncoderSettings& settings);
     ~Encoder();
-    Encoder(Encoder&&) noexcept;
-    Encoder& operator=(Encoder&&) noexcept;
+    Encoder(Encoder&& other) noexcept;
+    Encoder& operator=(Encoder&& other) noexcept;
 
     Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
     // Ends the line. Call again, with fresh room, until done.
@@ -157,8 +157,8 @@ public:
     // Throws as Encoder's constructor does.
     explicit Decoder(const DecoderSettings& settings);
     ~Decoder();
-    Decoder(Decoder&&) noexcept;
-    Decoder& operator=(Decoder&&) noexcept;
+    Decoder(Decoder&& other) noexcept;
+    Decoder& operator=(Decoder&& other) noexcept;
 
     Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
     // Ends the input. Call again, with fresh room, until done.
