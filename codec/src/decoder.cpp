@@ -100,11 +100,12 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
     const auto room = static_cast<std::uint64_t>(outEnd - out);
     const std::uint64_t odd = hasOddByte ? 1 : 0;
     auto size = static_cast<std::size_t>(end - p);
-    const bool shrunk = decodedSizeBound(size + odd) > room;
+    bool shrunk = false;
     while (size > 0 && decodedSizeBound(size + odd) > room) {
         size /= 2;
+        shrunk = true;
     }
-    if (decodedSizeBound(size + odd) > room || (shrunk && size == 0)) {
+    if (shrunk && size == 0) {
         return {p, true};
     }
     end = p + size;

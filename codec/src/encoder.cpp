@@ -261,12 +261,13 @@ pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char
     }
     // As much as there is room for: then the pass counts as blocked.
     auto size = static_cast<std::size_t>(end - p);
-    const bool shrunk = !fits(format::digitsPerCode * size);
+    bool shrunk = false;
     while (size > 0 && !fits(format::digitsPerCode * size)) {
         size /= 2;
+        shrunk = true;
     }
-    if (!fits(format::digitsPerCode * size) || (shrunk && size == 0)) {
-        return {p, true};
+    if (size == 0) {
+        return {p, shrunk};
     }
     end = p + size;
     // The white space at the start of the line.
