@@ -1,21 +1,18 @@
-// Micro-benchmarks of the hot paths: the streaming encoder in each layout,
-// the plain formatOutput, and the streaming decoder, each with the fastest
-// code of this processor (portable:0) and with the portable code alone
-// (portable:1). Each reports the input bytes it handles per second. The
-// output buffer is reused, so page faults are not part of these figures (the
-// whole-process script measures those).
+// Micro-benchmarks of the codec: the encoder in each layout and the decoder,
+// each with the fastest kernel of this processor (portable:0) and with the
+// portable code alone (portable:1). Each reports the input bytes it handles
+// per second. The output buffer is reused, so page faults are not part of
+// these figures (the whole-process script measures those).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/io.hpp"
-#include "velpack/encoder.hpp"
-#include "velunpack/decoder.hpp"
+#include "vel/codec.hpp"
 
 namespace {
 
@@ -33,26 +30,33 @@ std::string plainText(std::size_t size) {
     return text;
 }
 
-cipher::Paths paths(std::int64_t portable) {
-    return portable != 0 ? cipher::Paths::portable : cipher::Paths::fastest;
+std::string_view kernel(std::int64_t portable) {
+    return portable != 0 ? "portable" : "";
 }
 
-std::span<const unsigned char> bytes(const std::string& text) {
+std::span<const unsigned char> bytes(std::string_view text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+// The whole result of input, in out (which has room for it); the size, or 0
+// when the coder refused input.
+template <class Coder>
+std::size_t run(Coder& coder, std::string_view input, std::vector<char>& out) {
+    const vel::Progress fed = coder.feed(bytes(input), out);
+    const vel::Progress finished = coder.finish(std::span(out).subspan(fed.produced));
+    return fed.done && finished.done ? fed.produced + finished.produced : 0;
 }
 
 void encode(benchmark::State& state) {
     const std::string input = plainText(inputSize);
-    const auto encoder = std::make_unique<velpack::Encoder>();
-    cli::OutputBuffer out;
+    const vel::EncoderSettings settings{7, state.range(0), state.range(1), kernel(state.range(2))};
+    std::vector<char> out(vel::encodedSizeBound(input.size(), settings));
     while (state.KeepRunning()) {
-        velpack::startEncoder(*encoder, 7, state.range(0), state.range(1), paths(state.range(2)));
-        out.resize(0);
-        if (!velpack::feedEncoder(*encoder, bytes(input), out)) {
-            state.SkipWithError("out of memory");
+        vel::Encoder encoder(settings);
+        if (run(encoder, input, out) == 0) {
+            state.SkipWithError("input refused");
             break;
         }
-        velpack::finishEncoder(*encoder, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
@@ -63,46 +67,25 @@ BENCHMARK(encode)
     ->ArgsProduct({{5}, {10}, {0, 1}})
     ->ArgsProduct({{1, 4, 64, 1000}, {0, 3}, {0, 1}});
 
-void formatOutputPlain(benchmark::State& state) {
-    const std::size_t codes = inputSize / 8;
-    std::vector<std::int64_t> encoded(codes);
-    std::mt19937_64 random(1);
-    for (auto& code : encoded) {
-        code = static_cast<std::int64_t>(random() % 37);
-    }
-    while (state.KeepRunning()) {
-        const std::string laidOut = velpack::formatOutput(encoded, state.range(0), state.range(1));
-        benchmark::DoNotOptimize(laidOut.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * codes));
-}
-BENCHMARK(formatOutputPlain)->ArgNames({"g", "l"})->Args({0, 0})->Args({5, 10})->Args({1, 0});
-
 void decode(benchmark::State& state) {
-    const std::string text = plainText(inputSize);
     // The code text that velpack -s 7 -g 5 -l 10 makes of the text.
-    const auto encoder = std::make_unique<velpack::Encoder>();
-    velpack::startEncoder(*encoder, 7, 5, 10);
-    cli::OutputBuffer code;
-    if (!velpack::feedEncoder(*encoder, bytes(text), code)) {
-        state.SkipWithError("out of memory");
-        return;
-    }
-    velpack::finishEncoder(*encoder, code);
-    const std::span<const unsigned char> input(reinterpret_cast<const unsigned char*>(code.data()), code.size());
+    const std::string text = plainText(inputSize);
+    const vel::EncoderSettings layout{7, 5, 10};
+    std::vector<char> code(vel::encodedSizeBound(text.size(), layout));
+    vel::Encoder encoder(layout);
+    code.resize(run(encoder, text, code));
 
-    const auto decoder = std::make_unique<velunpack::Decoder>();
-    cli::OutputBuffer out;
+    std::vector<char> out(vel::decodedSizeBound(code.size()));
+    const vel::DecoderSettings settings{7, kernel(state.range(0))};
     while (state.KeepRunning()) {
-        velunpack::startDecoder(*decoder, 7, paths(state.range(0)));
-        out.resize(0);
-        if (!velunpack::feedDecoder(*decoder, input, out) || !velunpack::finishDecoder(*decoder, out)) {
-            state.SkipWithError("out of memory");
+        vel::Decoder decoder(settings);
+        if (run(decoder, {code.data(), code.size()}, out) == 0) {
+            state.SkipWithError("input refused");
             break;
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * code.size()));
 }
 BENCHMARK(decode)->ArgName("portable")->Arg(0)->Arg(1);
 

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <optional>
 
-#include "cipher/cipher.hpp"
 #include "crack/model.hpp"
+#include "vel/codec.hpp"
 
 namespace crack {
 namespace {
@@ -17,8 +17,8 @@ constexpr unsigned space = 0;
 // The code of each byte; a byte outside the alphabet counts as a space.
 constexpr std::array<std::uint8_t, 256> codesOfBytes() noexcept {
     std::array<std::uint8_t, 256> codes{};
-    for (std::size_t i = 0; i < cipher::alphabet.size(); ++i) {
-        codes[static_cast<unsigned char>(cipher::alphabet[i])] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < vel::alphabet.size(); ++i) {
+        codes[static_cast<unsigned char>(vel::alphabet[i])] = static_cast<std::uint8_t>(i);
     }
     return codes;
 }
@@ -49,7 +49,7 @@ std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
     }
     std::array<char, 64> word{};
     for (std::size_t i = 0; i < length; ++i) {
-        word[i] = cipher::alphabet[codes[i]];
+        word[i] = vel::alphabet[codes[i]];
     }
     const std::string_view wanted(word.data(), length);
     const std::string_view words = byLength[length];
@@ -195,7 +195,7 @@ void rotateSymbols(std::string_view symbols, int shift, char* out) noexcept {
     const auto codes = shiftedCodes(shift);
     std::array<char, 256> symbolOf{};
     for (std::size_t byte = 0; byte < symbolOf.size(); ++byte) {
-        symbolOf[byte] = cipher::alphabet[codes[codeOfByte[byte]]];
+        symbolOf[byte] = vel::alphabet[codes[codeOfByte[byte]]];
     }
     for (const char symbol : symbols) {
         *out++ = symbolOf[static_cast<unsigned char>(symbol)];

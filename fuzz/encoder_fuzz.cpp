@@ -5,8 +5,9 @@
 #include <string>
 
 #include "choices.hpp"
+#include "feeding.hpp"
 #include "reference.hpp"
-#include "velpack/encoder.hpp"
+#include "vel/codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
@@ -14,10 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::int64_t groupSize = fuzz::chooseLayoutSize(data);
     const std::int64_t lineSize = fuzz::chooseLayoutSize(data);
     const std::vector<std::size_t> pieces = fuzz::choosePieces(data);
+    // Room for the whole result, or a little room at a time.
+    const std::size_t room = data.ConsumeBool()
+                                 ? 0
+                                 : static_cast<std::size_t>(vel::encodedSizeBound(8, {shift, groupSize, lineSize})) +
+                                       data.ConsumeIntegralInRange<std::size_t>(0, 300);
     const std::string text = fuzz::chooseText(data);
 
     const std::string expected = reference::encode(text, shift, groupSize, lineSize);
-    const std::string streamed = reference::encodeInPieces(text, shift, groupSize, lineSize, pieces);
+    const std::string streamed = reference::encodeInPieces(text, shift, groupSize, lineSize, pieces, {}, room);
     const std::string options =
         " -s " + std::to_string(shift) + " -g " + std::to_string(groupSize) + " -l " + std::to_string(lineSize);
     if (streamed != expected) {

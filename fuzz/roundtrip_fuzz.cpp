@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "choices.hpp"
-#include "reference.hpp"
+#include "feeding.hpp"
 
 namespace {
 

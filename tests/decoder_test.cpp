@@ -1,4 +1,4 @@
-#include "velunpack/decoder.hpp"
+#include "vel/codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "feeding.hpp"
 #include "reference.hpp"
 
 namespace {
@@ -71,7 +72,26 @@ TEST(Decoder, CleaningAndPairing) {
         {"0\xC3\xA9"
          "0102",
          0, "J"},
+        // A byte-order mark at the very start is ignored; anywhere else its
+        // bytes pair like any others.
         {"\xEF\xBB\xBF"
+         "0102",
+         0, "AB"},
+        {"\xEF\xBB\xBF"
+         "2210 1121 0211 2102 0302 2207 2122\r\n",
+         2, "THIS IS A TEST"},
+        {"\xEF\xBB\xBF", 0, ""},
+        {"\xEF\xBB", 0, ""},
+        {"\xEF\xBB"
+         "0102",
+         0, "AB"},
+        {"01\xEF\xBB\xBF"
+         "02",
+         0, "A"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "0102",
+         0, "J"},
+        {" \xEF\xBB\xBF"
          "0102",
          0, "J"},
         {std::string("0\0"
@@ -153,6 +173,11 @@ TEST(Decoder, LongInputMatchesReference) {
     EXPECT_EQ(reference::decodeInPieces(input, 11), expected);
     EXPECT_EQ(reference::decodeInPieces(input, 11, {4093}), expected);
     EXPECT_EQ(reference::decodeInPieces(input, 11, {65536, 1}), expected);
+    // Little room at a time, the output passed on after every call.
+    const std::size_t least = vel::decodedSizeBound(8);
+    for (const std::size_t room : {least, least + 1, least + 999}) {
+        EXPECT_EQ(reference::decodeInPieces(input, 11, {65536, 1}, {}, room), expected) << "room " << room;
+    }
 }
 
 }  // namespace

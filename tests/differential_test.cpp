@@ -1,20 +1,40 @@
-// The fast paths of the streaming cores (the vector code where this processor
-// has it, and the portable code everywhere) against the plain reference, over
+// Every kernel that this processor runs (the portable code everywhere)
+// against the plain reference, over
 // random inputs: every byte value at every offset of the blocks that the fast
 // paths work in, input cut at every position, and every kind of layout.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "feeding.hpp"
 #include "reference.hpp"
 
 namespace {
 
-using cipher::Paths;
+// Every kernel of this build that runs here; those that do not run here are
+// named once.
+const std::vector<std::string_view>& kernels() {
+    static const std::vector<std::string_view> runnable = [] {
+        const auto list = [](const std::vector<std::string_view>& names) {
+            std::string text;
+            for (const std::string_view name : names) {
+                text += ' ';
+                text += name;
+            }
+            return names.empty() ? std::string(" none") : text;
+        };
+        std::cout << "Kernels checked:" << list(reference::kernels(true)) << '\n'
+                  << "Kernels skipped (built, but this processor does not run them):" << list(reference::kernels(false))
+                  << std::endl;
+        return reference::kernels(true);
+    }();
+    return runnable;
+}
 
 constexpr std::int64_t minimum = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t maximum = std::numeric_limits<std::int64_t>::max();
@@ -77,19 +97,17 @@ std::string describe(const std::string& input, std::int64_t shift, const Layout&
 void expectEncoderAgrees(const std::string& input, std::int64_t shift, const Layout& layout,
                          const std::vector<std::size_t>& pieces = {}) {
     const std::string expected = reference::encode(input, shift, layout.groupSize, layout.lineSize);
-    for (const Paths paths : {Paths::fastest, Paths::portable}) {
-        ASSERT_EQ(reference::encodeInPieces(input, shift, layout.groupSize, layout.lineSize, pieces, paths), expected)
-            << describe(input, shift, layout) << (paths == Paths::fastest ? " fastest" : " portable") << " pieces "
-            << ::testing::PrintToString(pieces);
+    for (const std::string_view kernel : kernels()) {
+        ASSERT_EQ(reference::encodeInPieces(input, shift, layout.groupSize, layout.lineSize, pieces, kernel), expected)
+            << describe(input, shift, layout) << " kernel " << kernel << " pieces " << ::testing::PrintToString(pieces);
     }
 }
 
 void expectDecoderAgrees(const std::string& input, std::int64_t shift, const std::vector<std::size_t>& pieces = {}) {
     const std::string expected = reference::decode(input, shift);
-    for (const Paths paths : {Paths::fastest, Paths::portable}) {
-        ASSERT_EQ(reference::decodeInPieces(input, shift, pieces, paths), expected)
-            << describe(input, shift, {}) << (paths == Paths::fastest ? " fastest" : " portable") << " pieces "
-            << ::testing::PrintToString(pieces);
+    for (const std::string_view kernel : kernels()) {
+        ASSERT_EQ(reference::decodeInPieces(input, shift, pieces, kernel), expected)
+            << describe(input, shift, {}) << " kernel " << kernel << " pieces " << ::testing::PrintToString(pieces);
     }
 }
 

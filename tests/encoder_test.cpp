@@ -1,11 +1,14 @@
-#include "velpack/encoder.hpp"
+#include "vel/codec.hpp"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "feeding.hpp"
 #include "reference.hpp"
 
 namespace {
@@ -43,12 +46,12 @@ TEST(FormatOutput, Layouts) {
         {0, 1, "2\n2\n1\n0\n1\n1\n2\n1\n0\n2\n1\n1\n2\n1\n0\n2\n0\n3\n0\n2\n2\n2\n0\n7\n2\n1\n2\n2"},
     };
     for (const auto& c : cases) {
-        const std::string laidOut = velpack::formatOutput(thisIsATest, c.groupSize, c.lineSize);
+        const std::string laidOut = reference::formatOutput(thisIsATest, c.groupSize, c.lineSize);
         EXPECT_EQ(laidOut, c.laidOut) << "-g " << c.groupSize << " -l " << c.lineSize;
-        EXPECT_EQ(velpack::layoutLength(28, c.groupSize, c.lineSize), laidOut.size());
+        EXPECT_EQ(vel::layoutLength(28, c.groupSize, c.lineSize), laidOut.size());
     }
-    EXPECT_EQ(velpack::formatOutput({}, 4, 3), "");
-    EXPECT_EQ(velpack::formatOutput(std::vector<std::int64_t>{16}, 1, 1), "1 \n6");
+    EXPECT_EQ(reference::formatOutput({}, 4, 3), "");
+    EXPECT_EQ(reference::formatOutput(std::vector<std::int64_t>{16}, 1, 1), "1 \n6");
 }
 
 struct EncodeCase {
@@ -87,7 +90,16 @@ TEST(Encoder, LinesTrimmingAndTheAcceptedSet) {
         {"\xC4\xB0\xC2\xB2", 0, 0, 0, ""},                          // capital I with dot, superscript 2
         {"\xE2\x41\xFF\x42", 0, 0, 0, "0102"},
         {"0123456789", 0, 0, 0, "27282930313233343536"},
-        {"\xEF\xBB\xBF hi", 0, 0, 0, "000809"},
+        // A byte-order mark as the very first character is absent: the
+        // trimming goes on past it. Anywhere else it is dropped like any
+        // character without a code, and ends the trimming.
+        {"\xEF\xBB\xBF hi", 0, 0, 0, "0809"},
+        {"\xEF\xBB\xBF", 0, 0, 0, ""},
+        {"\xEF\xBB\xBF \t\xC2\xA0", 0, 0, 0, ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF hi", 0, 0, 0, "000809"},
+        {" \xEF\xBB\xBF hi", 0, 0, 0, "000809"},
+        {"\xEF\xBB hi", 0, 0, 0, "000809"},
+        {"a\xEF\xBB\xBF hi \xEF\xBB\xBF ", 0, 0, 0, "0100080900"},
         {"\xE3\x80\x80\xC2\xA0 hi \xE2\x80\xA8", 0, 0, 0, "0809"},
         {"\xC2\x85\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F\v\f a", 0, 0, 0, "01"},
         {"a \xE2\x80\x8B", 0, 0, 0, "0100"},  // zero-width space is not white space
@@ -200,6 +212,75 @@ TEST(Encoder, LongLinesMatchReference) {
                 << "-g " << g << " -l " << l << " pieces " << piece;
         }
     }
+}
+
+// With little room at a time, what the encoder hands out is passed on at
+// once: spaces at the end of what has been fed must not have been handed
+// out, and spaces held back must come out, in order, once a character that
+// is not white space follows, however long their run.
+TEST(Encoder, HoldsTrailingSpacesBackAndReleasesThemInLittleRoom) {
+    const std::string run(5000, ' ');
+    const std::string inputs[] = {
+        "a   ",
+        "a   b",
+        "a \t b  \t",
+        std::string("a  \xC2\xA0 \xE2\x80\x80") + "b ",
+        "a  \xE2",  // a cut character at the end is not white space
+        "  \t" + run,
+        "a" + run + "b" + run,
+        "a" + run + "\t" + run + "!" + run,
+        "a" + run + "\xC4",
+    };
+    for (const std::string& input : inputs) {
+        for (const auto& [g, l] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {1, 1}, {5, 10}, {0, 3}}) {
+            const std::string expected = reference::encode(input, 4, g, l);
+            const std::size_t least = vel::encodedSizeBound(8, {4, g, l});
+            for (const std::size_t room : {least, least + 1, least + 37, std::size_t{4096}}) {
+                for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{700}, input.size()}) {
+                    ASSERT_EQ(reference::encodeInPieces(input, 4, g, l, {piece}, {}, room), expected)
+                        << ::testing::PrintToString(input.substr(0, 20)) << " size " << input.size() << " -g " << g
+                        << " -l " << l << " room " << room << " pieces " << piece;
+                }
+            }
+        }
+    }
+}
+
+// The encoder writes only into the room it is given: what the caller's
+// buffer holds before it stays.
+TEST(Encoder, WritesOnlyIntoTheRoomGiven) {
+    const vel::EncoderSettings settings{0, 0, 0};
+    vel::Encoder encoder(settings);
+    std::string buffer = "XYZ";
+    buffer.resize(3 + vel::encodedSizeBound(1, settings), '#');
+    const std::span<char> room = std::span(buffer).subspan(3);
+    const auto* a = reinterpret_cast<const unsigned char*>("A");
+    const vel::Progress fed = encoder.feed({a, 1}, room);
+    const vel::Progress finished = encoder.finish(room.subspan(fed.produced));
+    EXPECT_TRUE(fed.done && finished.done);
+    EXPECT_EQ(buffer.substr(0, 3 + fed.produced + finished.produced), "XYZ01");
+}
+
+TEST(Encoder, KernelsByName) {
+    EXPECT_EQ(vel::builtKernels().back(), "portable");
+    EXPECT_TRUE(vel::kernelRuns("portable"));
+    EXPECT_FALSE(vel::kernelRuns("no such kernel"));
+    EXPECT_EQ(vel::Encoder({.kernel = "portable"}).kernel(), "portable");
+    EXPECT_EQ(vel::Encoder({}).kernel(), vel::Decoder({}).kernel());  // the fastest that runs here
+    EXPECT_THROW(vel::Encoder({.kernel = "no such kernel"}), std::invalid_argument);
+    EXPECT_THROW(vel::Decoder({.kernel = "no such kernel"}), std::invalid_argument);
+}
+
+TEST(LayoutLength, SaturatesInsteadOfWrappingAround) {
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_EQ(vel::layoutLength(6148914691236517206, 1, 1), most);
+    EXPECT_EQ(vel::layoutLength(most, 1, 0), most);
+    EXPECT_EQ(vel::layoutLength(most, 0, 0), most);
+    EXPECT_EQ(vel::encodedSizeBound(most / 2 + 1, {0, 0, 0}), most);
+    EXPECT_EQ(vel::encodedSizeBound(most - 10, {0, 0, 0}), most);
+    EXPECT_EQ(vel::decodedSizeBound(most), most / 2 + vel::decoderSlack);
+    // Exact below the limit: 2^62 digits in groups of 2^61.
+    EXPECT_EQ(vel::layoutLength(std::uint64_t{1} << 62, std::int64_t{1} << 61, 0), (std::uint64_t{1} << 62) + 1);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "cipher/cipher.hpp"
 #include "process.hpp"
-#include "velpack/encoder.hpp"
+#include "reference.hpp"
+#include "vel/codec.hpp"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(Velpack, LongLineWithoutLineFeed) {
     }
     const auto result = process::run(velpack, {"-g", "5"}, input);
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(result.out.size(), velpack::layoutLength(2ULL * input.size(), 5, 0) + 1);
+    EXPECT_EQ(result.out.size(), vel::layoutLength(2ULL * input.size(), 5, 0) + 1);
     EXPECT_EQ(result.out.substr(0, 12), "01020 30405 ");
     EXPECT_EQ(result.out.back(), '\n');
 }
@@ -320,7 +320,7 @@ TEST(Both, NonBlockingPipes) {
     std::string encoded;
     for (int i = 0; i < (3 << 20); ++i) {
         line += static_cast<char>('a' + i % 26);
-        const auto code = cipher::codeText(i % 26 + 1);
+        const auto code = reference::codeText(i % 26 + 1);
         encoded.append(code.data(), code.size());
     }
     std::string codes;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "feeding.hpp"
 #include "process.hpp"
 #include "reference.hpp"
 

@@ -1,23 +1,23 @@
 #include "velcrack/decode.hpp"
 
 #include <cerrno>
-#include <memory>
 #include <span>
 
-#include "velunpack/decoder.hpp"
+#include "cli/stream.hpp"
+#include "vel/codec.hpp"
 
 namespace velcrack {
 
 bool decodeStandardInput(std::string_view program, cli::OutputBuffer& out) {
-    const auto decoder = std::make_unique<velunpack::Decoder>();
-    velunpack::startDecoder(*decoder, 0);
+    vel::Decoder decoder(vel::DecoderSettings{0});
+    const auto bound = [](std::uint64_t size) { return vel::decodedSizeBound(size); };
     if (const auto fileSize = cli::standardInputFileSize()) {
-        static_cast<void>(out.reserveMore(static_cast<std::size_t>(*fileSize / 2 + 1)));
+        static_cast<void>(out.reserveMore(cli::roomFor(bound, *fileSize)));
     }
     const bool read = cli::readPieces(program, [&](std::span<const unsigned char> piece) {
-        return velunpack::feedDecoder(*decoder, piece, out) ? cli::Next::more : cli::Next::outOfMemory;
+        return cli::feedAll(decoder, piece, out, bound) ? cli::Next::more : cli::Next::outOfMemory;
     });
-    if (read && !velunpack::finishDecoder(*decoder, out)) {
+    if (read && !cli::finishAll(decoder, out, bound)) {
         cli::reportFailure(program, "error reading standard input", ENOMEM);
         return false;
     }

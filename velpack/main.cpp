@@ -1,36 +1,43 @@
 // velpack: writes the first line of standard input as shifted two-digit
 // codes, optionally in groups and lines.
-#include <memory>
+#include <cerrno>
 #include <span>
 
 #include "cli/frontend.hpp"
 #include "cli/io.hpp"
 #include "cli/programs.hpp"
-#include "velpack/encoder.hpp"
+#include "cli/stream.hpp"
+#include "vel/codec.hpp"
 
 int main(int argc, char** argv) {
     cli::EncoderOptions options;
     const std::string name =
         cli::startUp(argc, argv, "velpack", cli::registerEncoderOptions(options), cli::encoderText);
 
-    const auto encoder = std::make_unique<velpack::Encoder>();
-    velpack::startEncoder(*encoder, options.shift, options.groupSize, options.lineSize);
+    const vel::EncoderSettings settings{options.shift, options.groupSize, options.lineSize};
+    vel::Encoder encoder(settings);
+    const auto bound = [&](std::uint64_t size) { return vel::encodedSizeBound(size, settings); };
     cli::OutputBuffer out;
-    if (const auto fileSize = cli::standardInputFileSize()) {
-        // Room for the whole result at once; pages that stay unused are
-        // never touched.
-        static_cast<void>(out.reserveMore(
-            static_cast<std::size_t>(velpack::layoutLength(2 * *fileSize, options.groupSize, options.lineSize) + 1)));
-    }
+    const auto fileSize = cli::standardInputFileSize();
+    std::size_t pieces = 0;
 
     // Only the first line counts; once its line feed is here the rest of the
     // input is neither used nor waited for.
     const bool read = cli::readLine(name, [&](std::span<const unsigned char> line) {
-        return velpack::feedEncoder(*encoder, line, out) ? cli::Next::more : cli::Next::outOfMemory;
+        if (++pieces == 2 && fileSize) {
+            // The line goes on past its first piece and may fill the file:
+            // room for all of it at once; pages that stay unused are never
+            // touched.
+            static_cast<void>(out.reserveMore(cli::roomFor(bound, *fileSize) + 1));
+        }
+        return cli::feedAll(encoder, line, out, bound) ? cli::Next::more : cli::Next::outOfMemory;
     });
     if (!read) {
         return 1;
     }
-    velpack::finishEncoder(*encoder, out);
+    if (!cli::finishAll(encoder, out, bound)) {
+        cli::reportFailure(name, "error reading standard input", ENOMEM);
+        return 1;
+    }
     return cli::writeResult(name, out) ? 0 : 1;
 }

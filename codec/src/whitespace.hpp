@@ -8,8 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-namespace cipher {
+namespace vel::whitespace {
 
 // Returned by whiteSpaceLength when the bytes available are a proper prefix
 // of a white-space sequence, so only more input can decide.
@@ -62,4 +63,17 @@ constexpr int whiteSpaceLength(const unsigned char* text, std::size_t available)
     return white ? 3 : 0;
 }
 
-}  // namespace cipher
+// Bit b set for every ASCII white-space byte b; all of them are below 64, so
+// a vector kernel can test a byte by its low six bits once larger bytes are
+// set aside.
+inline constexpr std::uint64_t asciiWhiteSpaceBits = [] {
+    std::uint64_t bits = 0;
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        if (isAsciiWhiteSpace(static_cast<unsigned char>(byte))) {
+            bits |= std::uint64_t{1} << byte;
+        }
+    }
+    return bits;
+}();
+
+}  // namespace vel::whitespace

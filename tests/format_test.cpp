@@ -1,4 +1,4 @@
-#include "cipher/cipher.hpp"
+#include "format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,41 +14,41 @@ constexpr std::int64_t minShift = std::numeric_limits<std::int64_t>::min();
 
 TEST(EncodeChar, FindsExactlyTheAlphabet) {
     for (char32_t c = 0; c < 0x300; ++c) {
-        const auto at = cipher::alphabet.find(static_cast<char>(c));
+        const auto at = vel::format::alphabet.find(static_cast<char>(c));
         const std::int64_t expected =
-            c < 0x80 && at != std::string_view::npos ? static_cast<std::int64_t>(at) : cipher::failureMarker;
-        EXPECT_EQ(cipher::encodeChar(c), expected) << "U+" << std::hex << static_cast<std::uint32_t>(c);
+            c < 0x80 && at != std::string_view::npos ? static_cast<std::int64_t>(at) : vel::format::failureMarker;
+        EXPECT_EQ(vel::format::encodeChar(c), expected) << "U+" << std::hex << static_cast<std::uint32_t>(c);
     }
-    EXPECT_EQ(cipher::encodeChar(U' '), 0);
-    EXPECT_EQ(cipher::encodeChar(U'A'), 1);
-    EXPECT_EQ(cipher::encodeChar(U'Z'), 26);
-    EXPECT_EQ(cipher::encodeChar(U'0'), 27);
-    EXPECT_EQ(cipher::encodeChar(U'9'), 36);
-    EXPECT_EQ(cipher::encodeChar(U'a'), -1);
-    EXPECT_EQ(cipher::encodeChar(U'É'), -1);
-    EXPECT_EQ(cipher::encodeChar(0x141), -1);  // low byte is 'A'
+    EXPECT_EQ(vel::format::encodeChar(U' '), 0);
+    EXPECT_EQ(vel::format::encodeChar(U'A'), 1);
+    EXPECT_EQ(vel::format::encodeChar(U'Z'), 26);
+    EXPECT_EQ(vel::format::encodeChar(U'0'), 27);
+    EXPECT_EQ(vel::format::encodeChar(U'9'), 36);
+    EXPECT_EQ(vel::format::encodeChar(U'a'), -1);
+    EXPECT_EQ(vel::format::encodeChar(U'É'), -1);
+    EXPECT_EQ(vel::format::encodeChar(0x141), -1);  // low byte is 'A'
 }
 
 TEST(Shift, Examples) {
-    EXPECT_EQ(cipher::applyShift(1, 2), 3);
-    EXPECT_EQ(cipher::applyShift(36, 1), 0);
-    EXPECT_EQ(cipher::applyShift(0, -1), 36);
-    EXPECT_EQ(cipher::applyShift(5, 37), 5);
-    EXPECT_EQ(cipher::applyShift(5, -38), 4);
-    EXPECT_EQ(cipher::applyReverseShift(0, 1), 36);
+    EXPECT_EQ(vel::format::applyShift(1, 2), 3);
+    EXPECT_EQ(vel::format::applyShift(36, 1), 0);
+    EXPECT_EQ(vel::format::applyShift(0, -1), 36);
+    EXPECT_EQ(vel::format::applyShift(5, 37), 5);
+    EXPECT_EQ(vel::format::applyShift(5, -38), 4);
+    EXPECT_EQ(vel::format::applyReverseShift(0, 1), 36);
 }
 
 // The true sum modulo 37, not the wrapped 64-bit sum, at the limits.
 TEST(Shift, ExactAtTheLimits) {
     // 2^63 - 1 = 37 * 249280325320399346 + 5
-    EXPECT_EQ(cipher::applyShift(1, maxShift), 6);
-    EXPECT_EQ(cipher::applyReverseShift(6, maxShift), 1);
+    EXPECT_EQ(vel::format::applyShift(1, maxShift), 6);
+    EXPECT_EQ(vel::format::applyReverseShift(6, maxShift), 1);
     // -2^63 = -(37 * 249280325320399346 + 6)
-    EXPECT_EQ(cipher::applyShift(1, minShift), 32);
-    EXPECT_EQ(cipher::applyReverseShift(1, minShift), 7);
-    EXPECT_EQ(cipher::applyShift(maxShift, maxShift), 10);
-    EXPECT_EQ(cipher::applyShift(minShift, minShift), 25);
-    EXPECT_EQ(cipher::applyReverseShift(minShift, maxShift), 26);
+    EXPECT_EQ(vel::format::applyShift(1, minShift), 32);
+    EXPECT_EQ(vel::format::applyReverseShift(1, minShift), 7);
+    EXPECT_EQ(vel::format::applyShift(maxShift, maxShift), 10);
+    EXPECT_EQ(vel::format::applyShift(minShift, minShift), 25);
+    EXPECT_EQ(vel::format::applyReverseShift(minShift, maxShift), 26);
 }
 
 // Every pair of extreme values, in both directions, against residues worked
@@ -64,9 +64,9 @@ TEST(Shift, ExactForEveryPairOfExtremes) {
     };
     for (const auto& a : extremes) {
         for (const auto& b : extremes) {
-            EXPECT_EQ(cipher::applyShift(a.value, b.value), (a.residue + b.residue) % 37)
+            EXPECT_EQ(vel::format::applyShift(a.value, b.value), (a.residue + b.residue) % 37)
                 << a.value << " + " << b.value;
-            EXPECT_EQ(cipher::applyReverseShift(a.value, b.value), (a.residue - b.residue + 37) % 37)
+            EXPECT_EQ(vel::format::applyReverseShift(a.value, b.value), (a.residue - b.residue + 37) % 37)
                 << a.value << " - " << b.value;
         }
     }
@@ -77,10 +77,10 @@ TEST(Shift, EveryCodeRoundTripsForEveryKindOfShift) {
         0, 1, -1, 36, 37, -37, 38, 1000003, maxShift, maxShift - 36, minShift, minShift + 1, minShift + 37};
     for (const std::int64_t shift : shifts) {
         for (std::int64_t code = 0; code < 37; ++code) {
-            const std::int64_t shifted = cipher::applyShift(code, shift);
+            const std::int64_t shifted = vel::format::applyShift(code, shift);
             ASSERT_GE(shifted, 0);
             ASSERT_LT(shifted, 37);
-            EXPECT_EQ(cipher::applyReverseShift(shifted, shift), code) << "shift " << shift << " code " << code;
+            EXPECT_EQ(vel::format::applyReverseShift(shifted, shift), code) << "shift " << shift << " code " << code;
         }
     }
 }
@@ -88,8 +88,8 @@ TEST(Shift, EveryCodeRoundTripsForEveryKindOfShift) {
 TEST(Shift, DependsOnlyOnTheShiftModulo37) {
     for (std::int64_t shift = -80; shift <= 80; ++shift) {
         for (std::int64_t code = 0; code < 37; ++code) {
-            EXPECT_EQ(cipher::applyShift(code, shift), ((code + shift) % 37 + 37) % 37);
-            EXPECT_EQ(cipher::applyReverseShift(code, shift), ((code - shift) % 37 + 37) % 37);
+            EXPECT_EQ(vel::format::applyShift(code, shift), ((code + shift) % 37 + 37) % 37);
+            EXPECT_EQ(vel::format::applyReverseShift(code, shift), ((code - shift) % 37 + 37) % 37);
         }
     }
 }
@@ -124,17 +124,17 @@ TEST(DecodePair, Table) {
         {"100000000000000000000000", -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cipher::decodePair(c.text), c.symbol) << '"' << c.text << '"';
+        EXPECT_EQ(vel::format::decodePair(c.text), c.symbol) << '"' << c.text << '"';
     }
 }
 
 TEST(CodeText, IsAlwaysTwoDigits) {
     for (std::int64_t code = 0; code < 37; ++code) {
-        const auto text = cipher::codeText(code);
+        const auto text = vel::format::codeText(code);
         char expected[3];
         static_cast<void>(std::snprintf(expected, sizeof expected, "%02d", static_cast<int>(code)));
         EXPECT_EQ(std::string(text.data(), 2), expected);
-        EXPECT_EQ(cipher::decodePair({text.data(), 2}), static_cast<unsigned char>(cipher::alphabet[code]));
+        EXPECT_EQ(vel::format::decodePair({text.data(), 2}), static_cast<unsigned char>(vel::format::alphabet[code]));
     }
 }
 

@@ -1,12 +1,13 @@
-#include "velunpack/vectors.hpp"
-
-#if VEL_VECTOR_PATHS
+// The decoder's functions of the AVX-512 kernel.
 #include <immintrin.h>
 
 #include <array>
 #include <cstdint>
 
-namespace velunpack::vectors {
+#include "target.hpp"
+#include "whitespace.hpp"
+
+namespace vel::kernels::avx512Kernel {
 namespace {
 
 constexpr std::uint64_t evenBits = 0x5555555555555555ULL;
@@ -22,10 +23,9 @@ constexpr std::array<std::uint8_t, 64> evenBytes = [] {
 
 }  // namespace
 
-VEL_VECTOR_TARGET
+VEL_AVX512_TARGET
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
-    // Bit b set for the white space bytes b: tab to carriage return, space.
-    const __m512i whiteBits = _mm512_set1_epi64((std::int64_t{1} << ' ') | (std::int64_t{0x1F} << '\t'));
+    const __m512i whiteBits = _mm512_set1_epi64(static_cast<std::int64_t>(whitespace::asciiWhiteSpaceBits));
     const __m512i last = _mm512_set1_epi8(0x3F);
     unsigned char* k = kept;
     while (end - p >= 64) {
@@ -44,16 +44,17 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     return p;
 }
 
-VEL_VECTOR_TARGET
-std::size_t decodePairs(const Decoder& decoder, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
-    const __m512i valueLow = _mm512_loadu_si512(decoder.valueOfByte.data());
-    const __m512i valueHigh = _mm512_loadu_si512(decoder.valueOfByte.data() + 64);
-    const __m512i symbolLow = _mm512_loadu_si512(decoder.symbolOfValue.data());
-    const __m512i symbolHigh = _mm512_loadu_si512(decoder.symbolOfValue.data() + 64);
-    // The largest value of the first byte of a pair ('-') and of the second
-    // (a digit), and their weights.
-    const __m512i largest = _mm512_set1_epi16(0x090B);
-    const __m512i weights = _mm512_set1_epi16(0x010A);
+VEL_AVX512_TARGET
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+    const __m512i valueLow = _mm512_loadu_si512(tables.valueOfByte.data());
+    const __m512i valueHigh = _mm512_loadu_si512(tables.valueOfByte.data() + 64);
+    const __m512i symbolLow = _mm512_loadu_si512(tables.symbolOfValue.data());
+    const __m512i symbolHigh = _mm512_loadu_si512(tables.symbolOfValue.data() + 64);
+    // The largest value of the first byte of a pair and of the second (a
+    // digit), and their weights in pairIndex.
+    static_assert(minusValue > plusValue && pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);
+    const __m512i largest = _mm512_set1_epi16(static_cast<short>(9 << 8 | minusValue));
+    const __m512i weights = _mm512_set1_epi16(static_cast<short>(1 << 8 | 10));
     const __m512i zeros = _mm512_set1_epi8('0');
     const __m512i nines = _mm512_set1_epi8(9);
     const __m512i evens = _mm512_loadu_si512(evenBytes.data());
@@ -103,5 +104,4 @@ std::size_t decodePairs(const Decoder& decoder, const unsigned char* bytes, std:
     return used;
 }
 
-}  // namespace velunpack::vectors
-#endif
+}  // namespace vel::kernels::avx512Kernel

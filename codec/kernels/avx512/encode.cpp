@@ -1,12 +1,12 @@
-#include "velpack/vectors.hpp"
-
-#if VEL_VECTOR_PATHS
+// The encoder's functions of the AVX-512 kernel.
 #include <immintrin.h>
 
 #include <array>
 #include <cstdint>
 
-namespace velpack::vectors {
+#include "target.hpp"
+
+namespace vel::kernels::avx512Kernel {
 namespace {
 
 // Indices that order 64 bytes so that interleaving the low and the high
@@ -27,11 +27,11 @@ constexpr __mmask64 allBytes = ~__mmask64{0};
 
 }  // namespace
 
-VEL_VECTOR_TARGET
-const unsigned char* encodeAscii(const Encoder& encoder, const unsigned char* p, const unsigned char* end,
+VEL_AVX512_TARGET
+const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
                                  char*& out) noexcept {
-    const __m512i firstDigit = _mm512_loadu_si512(encoder.firstDigitFolded.data());
-    const __m512i secondDigit = _mm512_loadu_si512(encoder.secondDigitFolded.data());
+    const __m512i firstDigit = _mm512_loadu_si512(digits.first.data());
+    const __m512i secondDigit = _mm512_loadu_si512(digits.second.data());
     const __m512i order = _mm512_loadu_si512(lanePairOrder.data());
     const __m512i bit5 = _mm512_set1_epi8(0x20);
     char* o = out;
@@ -59,36 +59,37 @@ const unsigned char* encodeAscii(const Encoder& encoder, const unsigned char* p,
     return p;
 }
 
-VEL_VECTOR_TARGET
-char* layOutChunks(Encoder& encoder, const char*& digits, std::size_t& count, char* out) noexcept {
+VEL_AVX512_TARGET
+std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+                   char*& out) noexcept {
     const __m512i spaces = _mm512_set1_epi8(' ');
     const __m512i lineFeeds = _mm512_set1_epi8('\n');
-    const std::uint32_t period = encoder.period;
-    const std::uint32_t step = encoder.phaseStep;
-    std::uint32_t phase = encoder.phase;
+    const std::uint32_t period = pattern.period;
+    const std::uint32_t step = pattern.phaseStep;
+    std::uint32_t place = phase;
     const char* d = digits;
+    char* o = out;
     std::size_t left = count;
     while (left >= 64) {
         // The masks go straight from memory to mask registers.
-        const __mmask64 digitMask = _load_mask64(&encoder.digitMask[phase]);
-        const __mmask64 lineFeedMask = _load_mask64(&encoder.lineFeedMask[phase]);
+        // (The intrinsic takes a pointer to non-const; it only reads.)
+        const __mmask64 digitMask = _load_mask64(const_cast<__mmask64*>(&pattern.digitMask[place]));
+        const __mmask64 lineFeedMask = _load_mask64(const_cast<__mmask64*>(&pattern.lineFeedMask[place]));
         __m512i next = _mm512_loadu_si512(d);
         asm("" : "+v"(next));  // keeps the load apart: expanding straight from memory is slower
         __m512i chunk = _mm512_mask_expand_epi8(spaces, digitMask, next);
         chunk = _mm512_mask_mov_epi8(chunk, lineFeedMask, lineFeeds);
-        _mm512_storeu_si512(out, chunk);
-        const std::size_t used = encoder.chunkDigits[phase];
+        _mm512_storeu_si512(o, chunk);
+        const std::size_t used = pattern.chunkDigits[place];
         d += used;
         left -= used;
-        out += 64;
-        phase += step;
-        phase = phase >= period ? phase - period : phase;
+        o += 64;
+        place += step;
+        place = place >= period ? place - period : place;
     }
-    encoder.phase = phase;
-    digits = d;
-    count = left;
-    return out;
+    phase = place;
+    out = o;
+    return count - left;
 }
 
-}  // namespace velpack::vectors
-#endif
+}  // namespace vel::kernels::avx512Kernel

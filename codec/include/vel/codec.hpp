@@ -1,0 +1,174 @@
+// The codec of velpack and velunpack: text to two-digit code text and back.
+//
+// The codec is pure: it reads no file, writes nothing, knows no options and
+// no process. It works on caller-owned memory and allocates only when an
+// Encoder or Decoder is made, never while it runs.
+//
+// Streaming, in the manner of zlib: feed() takes as much of its input as it
+// can without running out of output room, produces what fits and says how
+// much it took and produced; the caller passes on the output (or keeps it)
+// and calls again with the rest of the input. finish() ends the input. The
+// output handed out is final: nothing is ever taken back, so a caller may
+// pass it on at once.
+//
+//     vel::Encoder encoder({.shift = 2, .groupSize = 4});
+//     std::vector<char> out(vel::encodedSizeBound(line.size(), settings));
+//     auto step = encoder.feed(line, out);   // step.taken == line.size()
+//     auto end = encoder.finish(std::span(out).subspan(step.produced));
+//
+// Room: feed and finish may write up to a few dozen bytes past what they
+// produce (vector stores), but never past the end of the span they are
+// given. A caller that gives every call the unused rest of one buffer of
+// encodedSizeBound(n) (decodedSizeBound(n)) bytes, where n is the whole
+// input, never sees input refused for want of room. With less room, each
+// call still makes progress once the span holds encodedSizeBound(8)
+// (decodedSizeBound(8)) bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace vel {
+
+// The 37 symbols of the code: a symbol's code is its position here (space
+// 0, A to Z 1 to 26, the digits 27 to 36). A change to this text changes
+// the format of both programs.
+inline constexpr std::string_view alphabet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// How the encoder lays out its digits. groupSize > 0 cuts the digit string
+// into groups of that many digits separated by one space; lineSize > 0 then
+// ends a line after that many groups, or, without groups, after that many
+// digits. Zero or negative switches either off. kernel names the vector
+// kernel to use (see builtKernels); empty means the fastest one that this
+// processor runs, "portable" the portable code alone.
+struct EncoderSettings {
+    std::int64_t shift = 0;
+    std::int64_t groupSize = 0;
+    std::int64_t lineSize = 0;
+    std::string_view kernel{};
+};
+
+struct DecoderSettings {
+    std::int64_t shift = 0;
+    std::string_view kernel{};
+};
+
+// What one call did: how many input bytes it took (they need not be given
+// again), how many output bytes it produced at the start of the output span,
+// and whether it is done (feed: all input taken; finish: the result is
+// complete).
+struct Progress {
+    std::size_t taken = 0;
+    std::size_t produced = 0;
+    bool done = false;
+};
+
+// Bytes that a call may write past the end of what it produces.
+inline constexpr std::size_t encoderSlack = 128;
+inline constexpr std::size_t decoderSlack = 64;
+
+namespace saturating {
+
+constexpr std::uint64_t add(std::uint64_t a, std::uint64_t b) noexcept {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+constexpr std::uint64_t multiply(std::uint64_t a, std::uint64_t b) noexcept {
+    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
+                                                                       : a * b;
+}
+
+}  // namespace saturating
+
+// The length of the layout of digitCount digits (see EncoderSettings): one
+// separator (a space, or a line feed without groups) before every digit that
+// begins a group, and a line feed after the space that ends a line of
+// groups; nothing before the first digit or after the last. Saturates at the
+// largest 64-bit value.
+constexpr std::uint64_t layoutLength(std::uint64_t digitCount, std::int64_t groupSize, std::int64_t lineSize) noexcept {
+    if (digitCount == 0) {
+        return 0;
+    }
+    const std::uint64_t before = digitCount - 1;  // digits that a separator may follow
+    const std::uint64_t lines = lineSize > 0 ? static_cast<std::uint64_t>(lineSize) : 0;
+    if (groupSize > 0) {
+        const std::uint64_t spaces = before / static_cast<std::uint64_t>(groupSize);
+        return saturating::add(saturating::add(digitCount, spaces), lines > 0 ? spaces / lines : 0);
+    }
+    return saturating::add(digitCount, lines > 0 ? before / lines : 0);
+}
+
+// Output room that the whole result of an encoder input of inputSize bytes
+// never exceeds (at most two digits per input byte, laid out, and the slack).
+constexpr std::uint64_t encodedSizeBound(std::uint64_t inputSize, const EncoderSettings& settings) noexcept {
+    const std::uint64_t digits = saturating::multiply(inputSize, 2);
+    return saturating::add(layoutLength(digits, settings.groupSize, settings.lineSize), encoderSlack);
+}
+
+// The same for the decoder: at most one symbol per two input bytes.
+constexpr std::uint64_t decodedSizeBound(std::uint64_t inputSize) noexcept {
+    return saturating::add(inputSize / 2, decoderSlack);
+}
+
+// The kernels of this build, the fastest first; "portable" is always there
+// and always last. Which of them this processor runs: kernelRuns.
+std::span<const std::string_view> builtKernels() noexcept;
+bool kernelRuns(std::string_view name) noexcept;
+
+// Encodes one line of UTF-8 text (without its line feed), fed in pieces of
+// any size. White space (Unicode White_Space) is trimmed at both ends; the
+// letters A to Z in either case, the digits, the space, U+0131 (as I) and
+// U+017F (as S) become their shifted two-digit codes; every other character
+// and every byte that is not valid UTF-8 is dropped. Spaces at the end of
+// what has been fed are held back until a character that is not white space
+// follows (finish drops them).
+class Encoder {
+public:
+    // Throws std::invalid_argument when settings.kernel is not built or does
+    // not run here, std::bad_alloc when memory runs out.
+    explicit Encoder(const EncoderSettings& settings);
+    ~Encoder();
+    Encoder(Encoder&& other) noexcept;
+    Encoder& operator=(Encoder&& other) noexcept;
+
+    Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
+    // Ends the line. Call again, with fresh room, until done.
+    Progress finish(std::span<char> out) noexcept;
+
+    // The kernel in use.
+    [[nodiscard]] std::string_view kernel() const noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Decodes code text fed in pieces of any size: white space (Unicode
+// White_Space, as UTF-8) anywhere is ignored; the rest is taken two bytes at a time. A pair of two
+// ASCII digits, or a sign and one digit, is a number that is shifted back
+// modulo 37 and becomes a symbol (space, A to Z, 0 to 9); any other pair is
+// skipped, and a single byte left at the end is ignored.
+class Decoder {
+public:
+    // Throws as Encoder's constructor does.
+    explicit Decoder(const DecoderSettings& settings);
+    ~Decoder();
+    Decoder(Decoder&& other) noexcept;
+    Decoder& operator=(Decoder&& other) noexcept;
+
+    Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
+    // Ends the input. Call again, with fresh room, until done.
+    Progress finish(std::span<char> out) noexcept;
+
+    [[nodiscard]] std::string_view kernel() const noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vel

@@ -1,0 +1,24 @@
+// The AVX-512 kernel: 64 bytes at a time with the byte and word instructions
+// (VBMI, VBMI2 and BITALG) of x86-64 processors: Intel Ice Lake and later,
+// AMD Zen 4 and later. Its functions are compiled for those instructions
+// alone (the rest of the program stays portable) and chosen at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernel.hpp"
+
+#define VEL_AVX512_TARGET \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512bitalg,bmi2,popcnt")))
+
+namespace vel::kernels::avx512Kernel {
+
+const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
+                                 char*& out) noexcept;
+std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+                   char*& out) noexcept;
+const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept;
+
+}  // namespace vel::kernels::avx512Kernel

@@ -1,0 +1,195 @@
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "format.hpp"
+#include "kernel.hpp"
+#include "pieces.hpp"
+#include "vel/codec.hpp"
+#include "whitespace.hpp"
+
+namespace vel {
+namespace {
+
+constexpr std::size_t passLimit = 16384;
+
+static_assert(kernels::decodeOverrun <= decoderSlack);
+
+}  // namespace
+
+struct Decoder::State {
+    const kernels::Kernel* kernel = nullptr;
+
+    // The symbol of each pair of bytes (first byte + 256 * second byte), or 0
+    // where the pair is rejected.
+    std::array<char, 65536> symbolOfPair{};
+    kernels::PairTables tables;
+
+    bool atStart = true;       // nothing of the input seen yet
+    pieces::CutCharacter cut;  // a character cut by the end of the last piece
+    bool hasOddByte = false;
+    unsigned char oddByte = 0;  // a byte waiting for the second of its pair
+
+    char* out = nullptr;
+    char* outEnd = nullptr;
+
+    // One pass of input and the odd byte before it; the kernel may store
+    // past the bytes kept.
+    std::array<unsigned char, 1 + passLimit + kernels::keepOverrun> scratch{};
+
+    const unsigned char* keepBytes(const unsigned char* p, const unsigned char* end, bool final,
+                                   unsigned char*& kept) const noexcept;
+    pieces::PassEnd pass(const unsigned char* p, const unsigned char* end, bool final) noexcept;
+};
+
+// Copies the bytes from p to end that are not white space to kept. Stops
+// early, without consuming it, at a character that end cuts short unless
+// the input ends there (final).
+const unsigned char* Decoder::State::keepBytes(const unsigned char* p, const unsigned char* end, bool final,
+                                               unsigned char*& kept) const noexcept {
+    unsigned char* k = kept;
+    const auto one = [&](unsigned char byte) {
+        *k = byte;
+        k += whitespace::isAsciiWhiteSpace(byte) ? 0 : 1;
+    };
+    const unsigned char* kernelFrom = p;  // where the kernel takes over again
+    while (p < end) {
+        if (kernel->keepAscii != nullptr && p >= kernelFrom) {
+            // Whole blocks of ASCII; the portable code takes the next block
+            // when it holds other bytes.
+            p = kernel->keepAscii(p, end, k);
+            kernelFrom = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
+            continue;
+        }
+        if (pieces::eightAscii(p, end, one)) {
+            continue;
+        }
+        if (*p < 0x80) {
+            one(*p++);
+            continue;
+        }
+        int white = whitespace::whiteSpaceLength(p, static_cast<std::size_t>(end - p));
+        if (white == whitespace::needMoreInput) {
+            if (!final) {
+                break;
+            }
+            white = 0;
+        }
+        if (white > 0) {
+            p += white;
+        } else {
+            *k++ = *p++;
+        }
+    }
+    kept = k;
+    return p;
+}
+
+// Decodes the bytes from p to end and hands out the symbols of their pairs.
+pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char* end, bool final) noexcept {
+    if (atStart && p < end) {
+        // A byte-order mark as the very first bytes of the input is ignored.
+        const std::size_t seen = format::byteOrderMarkPrefix(p, end);
+        if (seen > 0 && seen < format::byteOrderMark.size() && !final) {
+            return {p, false};  // only more input can tell
+        }
+        p += seen == format::byteOrderMark.size() ? seen : 0;
+        atStart = false;
+    }
+    // As much as there is room for: then the pass counts as blocked.
+    const auto room = static_cast<std::uint64_t>(outEnd - out);
+    const std::uint64_t odd = hasOddByte ? 1 : 0;
+    auto size = static_cast<std::size_t>(end - p);
+    bool shrunk = false;
+    while (size > 0 && decodedSizeBound(size + odd) > room) {
+        size /= 2;
+        shrunk = true;
+    }
+    if (shrunk && size == 0) {
+        return {p, true};
+    }
+    end = p + size;
+    unsigned char* const first = scratch.data();
+    unsigned char* kept = first;
+    if (hasOddByte) {
+        *kept++ = oddByte;
+    }
+    const unsigned char* stop = keepBytes(p, end, final, kept);
+    const auto count = static_cast<std::size_t>(kept - first);
+    char* o = out;
+    std::size_t i = 0;
+    if (kernel->decodePairs != nullptr) {
+        i = kernel->decodePairs(tables, first, count, o);
+    }
+    for (; i + 1 < count; i += 2) {
+        const char symbol = symbolOfPair[first[i] + 256U * first[i + 1]];
+        *o = symbol;
+        o += symbol != 0 ? 1 : 0;
+    }
+    hasOddByte = i < count;
+    oddByte = hasOddByte ? first[i] : 0;
+    out = o;
+    return {stop, shrunk};
+}
+
+Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.kernel = kernels::choose(settings.kernel);
+    if (s.kernel == nullptr) {
+        throw std::invalid_argument("kernel not available here");
+    }
+    s.tables.valueOfByte.fill(kernels::noValue);
+    const auto accept = [&](unsigned char a, unsigned char b, std::int64_t number) {
+        const auto text = format::codeText(format::applyReverseShift(number, settings.shift));
+        const auto symbol = static_cast<char>(format::decodePair({text.data(), text.size()}));
+        s.symbolOfPair[a + 256U * b] = symbol;
+        s.tables.symbolOfValue[kernels::pairIndex(s.tables.valueOfByte[a], s.tables.valueOfByte[b])] = symbol;
+    };
+    s.tables.valueOfByte['+'] = kernels::plusValue;
+    s.tables.valueOfByte['-'] = kernels::minusValue;
+    for (int digit = 0; digit <= 9; ++digit) {
+        s.tables.valueOfByte['0' + digit] = static_cast<unsigned char>(digit);
+    }
+    for (int digit = 0; digit <= 9; ++digit) {
+        const auto d = static_cast<unsigned char>('0' + digit);
+        accept('+', d, digit);
+        accept('-', d, -digit);
+        for (int low = 0; low <= 9; ++low) {
+            accept(d, static_cast<unsigned char>('0' + low), 10 * digit + low);
+        }
+    }
+}
+
+Decoder::~Decoder() = default;
+Decoder::Decoder(Decoder&& other) noexcept = default;
+Decoder& Decoder::operator=(Decoder&& other) noexcept = default;
+
+Progress Decoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
+    State& s = *state_;
+    s.out = out.data();
+    s.outEnd = out.data() + out.size();
+    const std::size_t taken = pieces::feedPieces(
+        s.cut, in, passLimit, [&](const unsigned char* p, const unsigned char* end) { return s.pass(p, end, false); });
+    return {taken, static_cast<std::size_t>(s.out - out.data()), taken == in.size()};
+}
+
+Progress Decoder::finish(std::span<char> out) noexcept {
+    State& s = *state_;
+    s.out = out.data();
+    s.outEnd = out.data() + out.size();
+    // The bytes of a cut character pair like any other byte; a single byte
+    // left over is ignored.
+    const pieces::CutCharacter cut = s.cut;
+    const bool done = !s.pass(cut.bytes.data(), cut.bytes.data() + cut.size, true).blocked;
+    if (done) {
+        s.cut.size = 0;
+        s.hasOddByte = false;
+    }
+    return {0, static_cast<std::size_t>(s.out - out.data()), done};
+}
+
+std::string_view Decoder::kernel() const noexcept {
+    return state_->kernel->name;
+}
+
+}  // namespace vel

@@ -1,0 +1,377 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "format.hpp"
+#include "kernel.hpp"
+#include "layout.hpp"
+#include "pieces.hpp"
+#include "vel/codec.hpp"
+#include "whitespace.hpp"
+
+namespace vel {
+namespace {
+
+// Input bytes handled per pass through the scratch digits.
+constexpr std::size_t passLimit = 16384;
+
+// Held-back spaces are released through the layout this many at a time.
+constexpr std::size_t spaceRun = 1024;
+
+// Bytes that share a place in the kernels' folded look-up have the same code:
+// a letter and its lower case, and nothing else that has a code.
+constexpr bool foldingKeepsCodesApart() {
+    std::array<std::int64_t, 0x80> codes{};
+    for (unsigned byte = 0x20; byte < 0x80; ++byte) {
+        codes[byte] = format::codeOfByte(byte);
+    }
+    for (unsigned a = 0x20; a < 0x80; ++a) {
+        for (unsigned b = 0x20; b < 0x80; ++b) {
+            if (kernels::foldedPlace(a) == kernels::foldedPlace(b) && codes[a] != codes[b]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(foldingKeepsCodesApart());
+static_assert(format::codeOfByte(' ') == format::spaceCode && format::codeOfByte('i') == format::dotlessICode);
+
+static_assert(layout::overrun <= kernels::encodeOverrun, "the scratch digits have room for the layout's reads");
+static_assert(kernels::encodeOverrun <= encoderSlack);
+
+}  // namespace
+
+struct Encoder::State {
+    explicit State(const EncoderSettings& settings) : layout(settings.groupSize, settings.lineSize) {}
+
+    const kernels::Kernel* kernel = nullptr;
+    EncoderSettings settings;
+
+    // Per byte: the code text of its shifted code, and how many digits it
+    // contributes (2 for a letter, digit or space, else 0).
+    std::array<std::array<char, 2>, 256> codeText{};
+    std::array<std::uint8_t, 256> digitCount{};
+    std::array<char, 2> dotlessIText{};  // U+0131, upper case I
+    std::array<char, 2> longSText{};     // U+017F, upper case S
+    kernels::FoldedDigits folded;
+
+    layout::Layout layout;
+    // Layout by pattern, when the kernel has it and the layout repeats
+    // often enough: phase is the place of the next byte.
+    kernels::LayoutPattern pattern;
+    std::array<char, kernels::maxLayoutPeriod + 64> places{};
+    std::uint32_t phase = 0;
+
+    bool atLineStart = true;       // nothing of the line seen yet
+    bool leading = true;           // still trimming the start of the line
+    pieces::CutCharacter cut;      // a character cut by the end of the last piece
+    std::uint64_t emitted = 0;     // digits handed out
+    std::uint64_t heldSpaces = 0;  // spaces after the last character that is not white space
+
+    // The output of the current call.
+    char* out = nullptr;
+    char* outEnd = nullptr;
+
+    std::array<char, format::digitsPerCode * passLimit + kernels::encodeOverrun> scratch{};
+    std::array<char, format::digitsPerCode * spaceRun + layout::overrun> spaceDigits{};
+
+    // Room for the layout of digits more digits, and the slack.
+    [[nodiscard]] bool fits(std::uint64_t digits) const noexcept {
+        const std::uint64_t laidOut =
+            layoutLength(saturating::add(emitted, digits), settings.groupSize, settings.lineSize) -
+            layoutLength(emitted, settings.groupSize, settings.lineSize);
+        return saturating::add(laidOut, encoderSlack) <= static_cast<std::uint64_t>(outEnd - out);
+    }
+
+    const unsigned char* encodeBytes(const unsigned char* p, const unsigned char* end, char*& o) noexcept;
+    void emit(const char* digits, std::size_t count) noexcept;
+    bool release() noexcept;
+    pieces::PassEnd pass(const unsigned char* p, const unsigned char* end) noexcept;
+};
+
+namespace {
+
+// Whether [begin, end), a run of whole characters, holds a character that is
+// not white space; if so, spaces is set to the number of spaces after the
+// last one. A white-space sequence never ends inside another character, so
+// matching the sequences from the end finds the same characters as the scan
+// from the start.
+bool findLastNonWhite(const unsigned char* begin, const unsigned char* end, std::uint64_t& spaces) noexcept {
+    std::uint64_t count = 0;
+    while (end > begin) {
+        const unsigned char last = end[-1];
+        if (last < 0x80) {
+            if (!whitespace::isAsciiWhiteSpace(last)) {
+                break;
+            }
+            count += last == ' ' ? 1 : 0;
+            --end;
+        } else if (end - begin >= 2 && whitespace::whiteSpaceLength(end - 2, 2) == 2) {
+            end -= 2;
+        } else if (end - begin >= 3 && whitespace::whiteSpaceLength(end - 3, 3) == 3) {
+            end -= 3;
+        } else {
+            break;
+        }
+    }
+    spaces = count;
+    return end > begin;
+}
+
+}  // namespace
+
+// Encodes the bytes from p to end into digits at o. Stops early, without
+// consuming it, at a character that end cuts short. Returns where it
+// stopped.
+const unsigned char* Encoder::State::encodeBytes(const unsigned char* p, const unsigned char* end, char*& o) noexcept {
+    char* d = o;
+    const auto one = [&](unsigned char byte) {
+        std::memcpy(d, codeText[byte].data(), 2);
+        d += digitCount[byte];
+    };
+    while (p < end) {
+        const unsigned char* limit = end;
+        if (kernel->encodeAscii != nullptr) {
+            // Whole blocks of ASCII; the portable code takes the next block
+            // when it holds other bytes.
+            p = kernel->encodeAscii(folded, p, end, d);
+            limit = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
+        }
+        while (p < limit) {
+            if (pieces::eightAscii(p, end, one)) {
+                continue;
+            }
+            const unsigned char byte = *p;
+            if (byte < 0x80) {
+                one(byte);
+                ++p;
+                continue;
+            }
+            const auto available = static_cast<std::size_t>(end - p);
+            if (byte == 0xC4 || byte == 0xC5) {
+                if (available < 2) {
+                    o = d;
+                    return p;
+                }
+                const std::array<char, 2>* text = nullptr;
+                if (byte == 0xC4 && p[1] == 0xB1) {
+                    text = &dotlessIText;
+                } else if (byte == 0xC5 && p[1] == 0xBF) {
+                    text = &longSText;
+                }
+                if (text != nullptr) {
+                    std::memcpy(d, text->data(), 2);
+                    d += 2;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+                continue;
+            }
+            const int white = whitespace::whiteSpaceLength(p, available);
+            if (white == whitespace::needMoreInput) {
+                o = d;
+                return p;
+            }
+            p += white > 0 ? white : 1;  // white space, or any other character or a byte that starts none
+        }
+    }
+    o = d;
+    return p;
+}
+
+// Hands out count digits, laid out, at out (which has room for them).
+void Encoder::State::emit(const char* digits, std::size_t count) noexcept {
+    emitted += count;
+    if (layout.none()) {
+        std::memmove(out, digits, count);
+        out += count;
+        return;
+    }
+    if (pattern.period == 0) {
+        out = layout.layOut(digits, count, out);
+        return;
+    }
+    const std::size_t used = kernel->layOut(pattern, phase, digits, count, out);
+    digits += used;
+    count -= used;
+    while (count > 0) {
+        const char next = places[phase];
+        if (next == 0) {
+            *out++ = *digits++;
+            --count;
+        } else {
+            *out++ = next;
+        }
+        phase = phase + 1 == pattern.period ? 0 : phase + 1;
+    }
+}
+
+// Hands out the held-back spaces as far as they fit; true when all are out.
+bool Encoder::State::release() noexcept {
+    while (heldSpaces > 0) {
+        std::uint64_t run = std::min<std::uint64_t>(heldSpaces, spaceRun);
+        while (run > 0 && !fits(format::digitsPerCode * run)) {
+            run /= 2;
+        }
+        if (run == 0) {
+            return false;
+        }
+        emit(spaceDigits.data(), static_cast<std::size_t>(format::digitsPerCode * run));
+        heldSpaces -= run;
+    }
+    return true;
+}
+
+// Encodes at most passLimit bytes and hands out their digits, except for the
+// spaces at the end, which are held back.
+pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char* end) noexcept {
+    if (atLineStart && p < end) {
+        // A byte-order mark as the very first character counts as absent:
+        // the trimming goes on past it.
+        const std::size_t seen = format::byteOrderMarkPrefix(p, end);
+        if (seen > 0 && seen < format::byteOrderMark.size()) {
+            return {p, false};  // only more input can tell
+        }
+        p += seen;
+        atLineStart = false;
+    }
+    if (heldSpaces > 0) {
+        // Held spaces go out only before a character that is not white
+        // space; white space before it needs no room.
+        while (p < end) {
+            const int white = whitespace::whiteSpaceLength(p, static_cast<std::size_t>(end - p));
+            if (white == whitespace::needMoreInput) {
+                return {p, false};
+            }
+            if (white == 0) {
+                break;
+            }
+            heldSpaces += *p == ' ' ? 1 : 0;
+            p += white;
+        }
+        if (p == end) {
+            return {p, false};
+        }
+        if (!release()) {
+            return {p, true};
+        }
+    }
+    // As much as there is room for: then the pass counts as blocked.
+    auto size = static_cast<std::size_t>(end - p);
+    bool shrunk = false;
+    while (size > 0 && !fits(format::digitsPerCode * size)) {
+        size /= 2;
+        shrunk = true;
+    }
+    if (size == 0) {
+        return {p, shrunk};
+    }
+    end = p + size;
+    // The white space at the start of the line.
+    while (leading && p < end) {
+        const int white = whitespace::whiteSpaceLength(p, static_cast<std::size_t>(end - p));
+        if (white == whitespace::needMoreInput) {
+            return {p, shrunk};
+        }
+        if (white == 0) {
+            leading = false;
+            break;
+        }
+        p += white;
+    }
+    const bool direct = layout.none();
+    char* const start = direct ? out : scratch.data();
+    char* o = start;
+    const unsigned char* stop = encodeBytes(p, end, o);
+    auto produced = static_cast<std::size_t>(o - start);
+    // The spaces after the last character that is not white space are held
+    // back; when there is none, all of the pass is white space.
+    std::uint64_t spaces = 0;
+    if (findLastNonWhite(p, stop, spaces)) {
+        heldSpaces = spaces;
+    } else {
+        heldSpaces += spaces;
+    }
+    produced -= static_cast<std::size_t>(format::digitsPerCode * spaces);
+    if (direct) {
+        emitted += produced;
+        out += produced;
+    } else {
+        emit(start, produced);
+    }
+    return {stop, shrunk};
+}
+
+Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<State>(settings)) {
+    State& s = *state_;
+    s.kernel = kernels::choose(settings.kernel);
+    if (s.kernel == nullptr) {
+        throw std::invalid_argument("kernel not available here");
+    }
+    s.settings = settings;
+    s.settings.kernel = s.kernel->name;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const std::int64_t code = format::codeOfByte(byte);
+        if (code != format::failureMarker) {
+            s.codeText[byte] = format::codeText(format::applyShift(code, settings.shift));
+            s.digitCount[byte] = format::digitsPerCode;
+        }
+    }
+    s.dotlessIText = format::codeText(format::applyShift(format::dotlessICode, settings.shift));
+    s.longSText = format::codeText(format::applyShift(format::longSCode, settings.shift));
+    s.folded.first.fill('\x80');
+    for (unsigned byte = 0x20; byte < 0x80; ++byte) {
+        if (s.digitCount[byte] > 0) {
+            const unsigned place = kernels::foldedPlace(byte);
+            s.folded.first[place] = s.codeText[byte][0];
+            s.folded.second[place] = s.codeText[byte][1];
+        }
+    }
+    const auto space = format::codeText(format::applyShift(format::spaceCode, settings.shift));
+    for (std::size_t i = 0; i < s.spaceDigits.size(); ++i) {
+        s.spaceDigits[i] = space[i % space.size()];
+    }
+    if (s.kernel->layOut != nullptr) {
+        s.layout.makePattern(s.pattern, s.places);
+    }
+}
+
+Encoder::~Encoder() = default;
+Encoder::Encoder(Encoder&& other) noexcept = default;
+Encoder& Encoder::operator=(Encoder&& other) noexcept = default;
+
+Progress Encoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
+    State& s = *state_;
+    s.out = out.data();
+    s.outEnd = out.data() + out.size();
+    const std::size_t taken = pieces::feedPieces(
+        s.cut, in, passLimit, [&](const unsigned char* p, const unsigned char* end) { return s.pass(p, end); });
+    return {taken, static_cast<std::size_t>(s.out - out.data()), taken == in.size()};
+}
+
+Progress Encoder::finish(std::span<char> out) noexcept {
+    State& s = *state_;
+    s.out = out.data();
+    s.outEnd = out.data() + out.size();
+    bool done = true;
+    if (s.cut.size > 0 && !s.leading) {
+        // Nothing can complete the cut character now, so its bytes are
+        // characters that are not white space and make no digits: the
+        // spaces before them stay.
+        done = s.release();
+    }
+    if (done) {
+        s.cut.size = 0;
+        s.heldSpaces = 0;
+    }
+    return {0, static_cast<std::size_t>(s.out - out.data()), done};
+}
+
+std::string_view Encoder::kernel() const noexcept {
+    return state_->kernel->name;
+}
+
+}  // namespace vel

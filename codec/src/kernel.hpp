@@ -1,0 +1,113 @@
+// The seam between the portable code and the vector kernels.
+//
+// A kernel is a folder codec/kernels/NAME/ (built when NAME is listed in the
+// CMake cache variable VEL_KERNELS) that defines one `const Kernel` named
+// NAME in namespace vel::kernels and adds it to the list in dispatch.cpp.
+// Each of its functions does the middle of a buffer: whole blocks of the
+// size it likes, as far as it can, and returns where it stopped; the
+// portable code does the head and the tail, and everything a kernel leaves.
+// A function may be null: the portable code then does all of that work.
+// Kernels read only the tables below, which the portable code derives from
+// the code format, so they cannot disagree with it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "vel/codec.hpp"
+
+namespace vel::kernels {
+
+// The encoder's look-up of ASCII bytes from 0x20 on, by folded byte: bit 5
+// cleared where bit 6 is set (so that a lower-case letter and its capital
+// share a place), then the low six bits. first holds the first digit of the
+// byte's shifted code with the high bit set where the byte has no code;
+// second holds the second digit.
+constexpr unsigned foldedPlace(unsigned byte) noexcept {
+    return (byte & ~((byte >> 1) & 0x20U)) % 64;
+}
+struct FoldedDigits {
+    std::array<char, 64> first{};
+    std::array<char, 64> second{};
+};
+
+// Layouts that repeat within this many bytes are laid out by their pattern.
+inline constexpr std::size_t maxLayoutPeriod = 1024;
+
+// A layout that repeats every `period` bytes: for every place in it,
+// digitMask and lineFeedMask tell which of the 64 bytes from there are
+// digits and which are line feeds (the others are spaces), and chunkDigits
+// how many digits they are; stepping 64 bytes on moves the place by
+// phaseStep, modulo period.
+struct LayoutPattern {
+    std::uint32_t period = 0;  // 0: the layout does not repeat often enough
+    std::uint32_t phaseStep = 0;
+    std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
+    std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
+    std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
+};
+
+// The decoder's look-up of pairs: the value of each ASCII byte (a digit its
+// value, '+' plusValue, '-' minusValue, else noValue), and the symbol of a
+// pair (0 where it is rejected) by pairIndex of its two values.
+inline constexpr unsigned char plusValue = 10;
+inline constexpr unsigned char minusValue = 11;
+inline constexpr unsigned char noValue = 0x80;
+constexpr unsigned pairIndex(unsigned first, unsigned second) noexcept {
+    return 10 * first + second;
+}
+struct PairTables {
+    std::array<unsigned char, 128> valueOfByte{};
+    std::array<char, 128> symbolOfValue{};
+};
+static_assert(pairIndex(minusValue, 9) < PairTables{}.symbolOfValue.size() && plusValue > 9 && minusValue > 9 &&
+                  plusValue != minusValue,
+              "the index of every pair with a value has a place of its own");
+
+// How far past its output a kernel may store: the output of the encoder's
+// bulk function is at most two digits per input byte, and that of the others
+// at most one byte per input byte.
+inline constexpr std::size_t encodeOverrun = encoderSlack;
+inline constexpr std::size_t keepOverrun = 64;
+inline constexpr std::size_t decodeOverrun = decoderSlack;
+
+struct Kernel {
+    std::string_view name;
+    // Whether this processor and its operating system run the kernel.
+    bool (*runs)() noexcept;
+
+    // Encodes ASCII bytes from p on into their digits at out (bytes without
+    // a code give none), advancing out; stops where fewer than a block are
+    // left, or at a block that holds a byte above 0x7F. out has room for
+    // two digits per byte plus encodeOverrun.
+    const unsigned char* (*encodeAscii)(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
+                                        char*& out) noexcept;
+
+    // Lays out count digits by the pattern from place phase on, in whole
+    // blocks, advancing phase and out; returns the number of digits used.
+    std::size_t (*layOut)(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+                          char*& out) noexcept;
+
+    // Copies the ASCII bytes from p on that are not white space to kept,
+    // advancing kept; stops where fewer than a block are left, or at a block
+    // that holds a byte above 0x7F. kept has room for keepOverrun bytes past
+    // the input.
+    const unsigned char* (*keepAscii)(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
+
+    // Decodes whole blocks of pairs from bytes on, appending their symbols
+    // at out, advancing out; returns the number of bytes used (even, at most
+    // count).
+    std::size_t (*decodePairs)(const PairTables& tables, const unsigned char* bytes, std::size_t count,
+                               char*& out) noexcept;
+};
+
+// The portable code: no bulk functions.
+inline constexpr Kernel portable{"portable", []() noexcept { return true; }, nullptr, nullptr, nullptr, nullptr};
+
+// The kernel named name (empty: the fastest that runs here), or nullptr when
+// it is not built or does not run here.
+const Kernel* choose(std::string_view name) noexcept;
+
+}  // namespace vel::kernels
