@@ -84,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (const Token* token : line) {
         text += token->bytes;
     }
-    // Trimming removes white space, the space included, from both ends.
+    // Trimming removes white space, the space included, from both ends; a
+    // byte-order mark as the very first character counts as absent.
     const auto white = [](const Token* token) { return token->kind == Kind::white || token->bytes == " "; };
-    std::size_t first = 0;
+    std::size_t first = !line.empty() && line[0]->bytes == "\xEF\xBB\xBF" ? 1 : 0;
     std::size_t last = line.size();
     while (first < last && white(line[first])) {
         ++first;
