@@ -80,8 +80,7 @@ for arch in "$@"; do
         -DVEL_WERROR=ON >/dev/null
     # Static linking brings GoogleTest's use of getaddrinfo into the test
     # programs; the linker's note about it says nothing about this code.
-    cmake --build "$build" -j 2 2>&1 | grep -v "warning: Using 'getaddrinfo' in statically linked" || true
-    [[ ${PIPESTATUS[0]} == 0 ]] || exit 1
+    cmake --build "$build" -j 2 2>&1 | { grep -v "warning: Using 'getaddrinfo' in statically linked" || true; }
     ctest --test-dir "$build" --output-on-failure --timeout 600 -j 2 || status=1
     echo "cross: $arch took $((SECONDS - start)) s"
 done

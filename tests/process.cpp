@@ -5,7 +5,13 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#if defined(__APPLE__) || defined(__NetBSD__) || defined(__OpenBSD__)
+#include <util.h>
+#elif defined(__FreeBSD__) || defined(__DragonFly__)
+#include <libutil.h>
+#else
 #include <pty.h>
+#endif
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -28,17 +34,6 @@ void check(bool ok, const char* what) {
     if (!ok) {
         throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
     }
-}
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-};
-
-Pipe makePipe() {
-    int fds[2];
-    check(pipe2(fds, O_CLOEXEC) == 0, "pipe2");
-    return {fds[0], fds[1]};
 }
 
 void closeIf(int& fd) {
@@ -141,6 +136,15 @@ void exchange(const Run& how, int& feed, int outRead, int errRead, Result& resul
 }
 
 }  // namespace
+
+Pipe makePipe() {
+    int fds[2];
+    check(pipe(fds) == 0, "pipe");
+    for (const int fd : fds) {
+        check(fcntl(fd, F_SETFD, FD_CLOEXEC) == 0, "fcntl");
+    }
+    return {fds[0], fds[1]};
+}
 
 Result run(const std::string& program, const Run& how) {
     // A child that ends without reading its input must not take the test

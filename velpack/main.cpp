@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
     if (const auto fileSize = cli::standardInputFileSize()) {
         // Room for the whole result at once; pages that stay unused are
         // never touched.
-        static_cast<void>(out.reserveMore(
-            static_cast<std::size_t>(velpack::layoutLength(2 * *fileSize, options.groupSize, options.lineSize) + 1)));
+        out.reserveForResult(velpack::layoutLength(2 * *fileSize, options.groupSize, options.lineSize) + 1);
     }
 
     // Only the first line counts; once its line feed is here the rest of the

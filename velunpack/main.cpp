@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (const auto fileSize = cli::standardInputFileSize()) {
         // At most one symbol for every two bytes; pages that stay unused are
         // never touched.
-        static_cast<void>(out.reserveMore(static_cast<std::size_t>(*fileSize / 2 + 1)));
+        out.reserveForResult(*fileSize / 2 + 1);
     }
 
     const bool read = cli::readPieces(name, [&](std::span<const unsigned char> piece) {
