@@ -245,7 +245,9 @@ protected:
         previous_ = signal(SIGPIPE, SIG_IGN);
 #endif
     }
-    void TearDown() override { static_cast<void>(signal(SIGPIPE, previous_)); }
+    void TearDown() override {
+        static_cast<void>(signal(SIGPIPE, previous_));
+    }
 
 private:
     void (*previous_)(int) = SIG_DFL;
