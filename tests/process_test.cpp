@@ -415,6 +415,9 @@ TEST(Failures, ReadAndWriteErrorsAreReported) {
 // Some file systems report a failed write only when the file is closed:
 // standard output is closed at the end, and a failure there is reported.
 TEST(Failures, FailedCloseOfStandardOutputIsReported) {
+    if (const char* reason = process::whyCloseOfOutputCannotFail()) {
+        GTEST_SKIP() << reason;
+    }
     for (const auto& [program, input, out] :
          {std::tuple{velpack, "ab\n", "0102\n"}, std::tuple{velunpack, "0102", "AB\n"}}) {
         process::Run how;
