@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-ci-nonlinux
+build="build-ci-nonlinux"
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_WERROR=ON -DVEL_FUZZ=ON \
     -DVEL_BENCHMARKS=ON >/dev/null
 
