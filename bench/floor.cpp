@@ -11,7 +11,8 @@
 // when INPUT_BYTES have been read. When standard input is a regular file the
 // whole result is mapped at once (pages that are never touched cost
 // nothing); from a pipe it starts at 2 MiB and doubles by mremap, which
-// moves the pages without copying them. Either way the mapping starts on a
+// moves the pages without copying them (on Linux; elsewhere by a copy).
+// Either way the mapping starts on a
 // 2 MiB boundary and is a whole number of huge pages long: a huge page can
 // only sit at such an address, so an unaligned mapping is faulted in with
 // small pages at both ends. The other ways tried, measured and left (see
@@ -76,6 +77,7 @@ void grow(Result& result, std::size_t wanted) {
     if (result.data == nullptr) {
         data = mapAligned(capacity, PROT_READ | PROT_WRITE);
     } else {
+#ifdef __linux__
         // The pages move to an aligned place held for them.
         char* const place = mapAligned(capacity, PROT_NONE);
         void* p = mremap(result.data, result.capacity, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, place);
@@ -83,8 +85,16 @@ void grow(Result& result, std::size_t wanted) {
             fail("mremap");
         }
         data = static_cast<char*>(p);
+#else
+        // No mremap: the result is copied.
+        data = mapAligned(capacity, PROT_READ | PROT_WRITE);
+        std::memcpy(data, result.data, result.size);
+        munmap(result.data, result.capacity);
+#endif
     }
+#ifdef MADV_HUGEPAGE
     static_cast<void>(madvise(data, capacity, MADV_HUGEPAGE));
+#endif
     result.data = data;
     result.capacity = capacity;
 }

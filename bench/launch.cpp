@@ -85,7 +85,7 @@ Run runOnce(int file, int null, bool usePipe, char** command) {
     pid_t feeder = -1;
     if (usePipe) {
         int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
+        if (pipe(ends) != 0 || fcntl(ends[0], F_SETFD, FD_CLOEXEC) != 0 || fcntl(ends[1], F_SETFD, FD_CLOEXEC) != 0) {
             fail("pipe");
         }
         feeder = fork();
@@ -161,7 +161,11 @@ int main(int argc, char** argv) {
         wall += run.wall;
         user += seconds(run.usage.ru_utime);
         sys += seconds(run.usage.ru_stime);
-        peak = std::max(peak, run.usage.ru_maxrss);
+#ifdef __APPLE__
+        peak = std::max(peak, run.usage.ru_maxrss / 1024);  // macOS counts bytes
+#else
+        peak = std::max(peak, run.usage.ru_maxrss);  // Linux and the BSDs count KiB
+#endif
         faults += run.usage.ru_minflt;
         if (status == 0) {
             status = run.status;

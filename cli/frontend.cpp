@@ -4,38 +4,20 @@
 #include <span>
 
 #include "cli/io.hpp"
+#include "cli/platform.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace cli {
-namespace {
-
-std::string runningProgramPath() {
-#ifdef _WIN32
-    std::string path(MAX_PATH, '\0');
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
-    return path;
-#else
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    path.resize(length > 0 && static_cast<std::size_t>(length) < path.size() ? static_cast<std::size_t>(length) : 0);
-    return path;
-#endif
-}
-
-}  // namespace
-
 std::string programName(int argc, const char* const* argv, std::string_view fallback) {
     if (argc > 0 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0') {
         return argv[0];
     }
-    std::string path = runningProgramPath();
+    std::string path = platform::runningProgramPath();
     return path.empty() ? std::string(fallback) : path;
 }
 

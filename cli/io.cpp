@@ -7,12 +7,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include "cli/platform.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -57,13 +57,14 @@ bool waitUntilReady(int fd, bool forWriting) noexcept {
         return false;
     }
     pollfd ready{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    while (poll(&ready, 1, -1) < 0) {
-        if (errno != EINTR) {
-            errno = error;
-            return false;
-        }
+    int count = 0;
+    while ((count = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
     }
-    return true;
+    errno = error;
+    // Ready, or at an end or an error that the next call will report. A
+    // descriptor that poll cannot watch (POLLNVAL: some systems answer so
+    // for devices) will never be ready: waiting again would spin.
+    return count > 0 && (ready.revents & (ready.events | POLLHUP | POLLERR)) != 0;
 #endif
 }
 
@@ -131,87 +132,46 @@ int writeAll(int fd, std::string_view text) noexcept {
     return 0;
 }
 
-#if defined(__linux__)
-
-// Blocks from this size on are mappings of their own, in whole huge pages:
-// a huge page is cleared faster than its 512 small pages are faulted in one
-// by one, and a result that gets this far from a pipe (where nothing says
-// how large it will be) is likely to grow much further.
-constexpr std::size_t mappedFrom = std::size_t{256} << 10;
-constexpr std::size_t hugePage = std::size_t{2} << 20;
-
-// size bytes (a multiple of hugePage) of anonymous memory on a huge-page
-// boundary, or MAP_FAILED. Older kernels place a mapping anywhere, and a
-// huge page can only sit on such a boundary: an unaligned block would be
-// faulted in with small pages at both ends.
-void* mapAligned(std::size_t size, int protection) noexcept {
-    // cppcheck-suppress invalidFunctionArg ; -1 is the descriptor of anonymous memory
-    void* mapped = mmap(nullptr, size + hugePage, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        return MAP_FAILED;
-    }
-    char* const start = static_cast<char*>(mapped);
-    const std::size_t skip = (hugePage - reinterpret_cast<std::uintptr_t>(start) % hugePage) % hugePage;
-    if (skip > 0) {
-        munmap(start, skip);
-    }
-    munmap(start + skip + size, hugePage - skip);
-    return start + skip;
-}
-
-// Moves the block (size bytes, a mapping of its own) to an aligned place of
-// capacity bytes; its pages move without being copied. MAP_FAILED when
-// there is no room.
-void* remapAligned(void* block, std::size_t size, std::size_t capacity) noexcept {
-    void* place = mapAligned(capacity, PROT_NONE);
-    if (place == MAP_FAILED) {
-        return MAP_FAILED;
-    }
-    void* moved = mremap(block, size, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, place);
-    if (moved == MAP_FAILED) {
-        munmap(place, capacity);
-    }
-    return moved;
-}
-
-#endif
-
 }  // namespace
 
 OutputBuffer::~OutputBuffer() {
-#if defined(__linux__)
     if (mapped_) {
-        munmap(data_, capacity_);
-        return;
+        platform::unmapLargeBlock(data_, capacity_);
+    } else {
+        std::free(data_);
     }
-#endif
-    std::free(data_);
 }
 
 bool OutputBuffer::reserveMore(std::size_t extra) noexcept {
     if (extra <= capacity_ - size_) {
         return true;
     }
-    if (extra > std::numeric_limits<std::size_t>::max() / 4 - size_) {
+    // At most a quarter of the address space: the sums and the rounding
+    // below cannot wrap, on 32-bit systems too.
+    constexpr std::size_t limit = std::numeric_limits<std::size_t>::max() / 4;
+    if (size_ > limit || extra > limit - size_) {
         return false;
     }
     const std::size_t wanted = size_ + extra;
     return growTo(std::max(wanted, 2 * capacity_)) || growTo(wanted);
 }
 
+void OutputBuffer::reserveForResult(std::uint64_t size) noexcept {
+    if (std::in_range<std::size_t>(size) && size > size_) {
+        static_cast<void>(reserveMore(static_cast<std::size_t>(size) - size_));
+    }
+}
+
 bool OutputBuffer::growTo(std::size_t capacity) noexcept {
-#if defined(__linux__)
-    if (capacity >= mappedFrom) {
-        capacity = (capacity + hugePage - 1) & ~(hugePage - 1);
-        void* moved = mapped_ ? remapAligned(data_, capacity_, capacity) : mapAligned(capacity, PROT_READ | PROT_WRITE);
-        if (moved == MAP_FAILED) {
+    const std::size_t from = platform::largeBlockFrom();
+    if (from > 0 && capacity >= from) {
+        const std::size_t unit = platform::largeBlockUnit();
+        capacity = (capacity + unit - 1) / unit * unit;
+        void* moved =
+            mapped_ ? platform::growLargeBlock(data_, capacity_, capacity) : platform::mapLargeBlock(capacity);
+        if (moved == nullptr) {
             return false;
         }
-        // Before the first byte is written: a page touched without the hint
-        // is a small one, and so are the rest of its 2 MiB.
-#ifdef MADV_HUGEPAGE
-        static_cast<void>(madvise(moved, capacity, MADV_HUGEPAGE));
-#endif
         if (!mapped_) {
             if (size_ > 0) {
                 std::memcpy(moved, data_, size_);
@@ -223,7 +183,6 @@ bool OutputBuffer::growTo(std::size_t capacity) noexcept {
         mapped_ = true;
         return true;
     }
-#endif
     void* moved = std::realloc(data_, capacity);
     if (moved == nullptr) {
         return false;

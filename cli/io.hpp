@@ -13,11 +13,11 @@
 namespace cli {
 
 // A byte buffer with uninitialised spare capacity, at least doubled when it
-// grows. Small blocks grow by realloc. On Linux a large block is anonymous
-// memory of its own, on a 2 MiB boundary and in whole huge pages, backed by
-// them where the kernel allows (a page fault per 2 MiB of a result of
-// hundreds of MiB instead of one per 4 KiB), and grown by mremap, which
-// moves pages without copying.
+// grows, of at most a quarter of the address space. Small blocks grow by
+// realloc. Where the system allows (cli/platform.hpp), a large block is
+// memory of its own, in whole huge pages and backed by them (on Linux: a
+// page fault per 2 MiB of a result of hundreds of MiB instead of one per
+// 4 KiB), and grown without copying.
 class OutputBuffer {
 public:
     OutputBuffer() = default;
@@ -27,6 +27,9 @@ public:
 
     // Makes room for at least extra more bytes; false when memory runs out.
     [[nodiscard]] bool reserveMore(std::size_t extra) noexcept;
+    // Makes room for size bytes in all when memory allows, a size beyond
+    // the address space included; whether it does is not told.
+    void reserveForResult(std::uint64_t size) noexcept;
 
     char* data() noexcept { return data_; }
     const char* data() const noexcept { return data_; }

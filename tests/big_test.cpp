@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "process.hpp"
 #include "reference.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -104,16 +105,14 @@ struct Outcome {
 // Runs program with input on a pipe and its output checked against expected.
 Outcome runStreaming(const std::string& program, std::vector<std::string> arguments, const Repeated& input,
                      const Repeated& expected) {
-    int in[2];
-    int out[2];
-    int err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-        return {};
-    }
-    // Larger pipes mean fewer wake-ups; the default size works too.
-    static_cast<void>(fcntl(in[1], F_SETPIPE_SZ, 1 << 20));
-    static_cast<void>(fcntl(out[0], F_SETPIPE_SZ, 1 << 20));
+    const process::Pipe in = process::makePipe();
+    const process::Pipe out = process::makePipe();
+    const process::Pipe err = process::makePipe();
+#ifdef F_SETPIPE_SZ
+    // Larger pipes mean fewer wake-ups (Linux); the default size works too.
+    static_cast<void>(fcntl(in.write, F_SETPIPE_SZ, 1 << 20));
+    static_cast<void>(fcntl(out.read, F_SETPIPE_SZ, 1 << 20));
+#endif
 
     std::vector<char*> argv;
     std::string name = program;
@@ -127,16 +126,16 @@ Outcome runStreaming(const std::string& program, std::vector<std::string> argume
     // the fork, is its own.
     const pid_t child = fork();
     if (child == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
+        dup2(in.read, 0);
+        dup2(out.write, 1);
+        dup2(err.write, 2);
         static_cast<void>(signal(SIGPIPE, SIG_DFL));
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
+    close(in.read);
+    close(out.write);
+    close(err.write);
     if (child < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
         return {};
@@ -148,13 +147,13 @@ Outcome runStreaming(const std::string& program, std::vector<std::string> argume
     }
     const std::uint64_t repeatedInput = input.period.size() * input.count;
     std::uint64_t fed = 0;
-    int feed = in[1];
+    int feed = in.write;
     fcntl(feed, F_SETFL, O_NONBLOCK);
 
     StreamCheck check(expected);
     Outcome outcome;
-    int outRead = out[0];
-    int errRead = err[0];
+    int outRead = out.read;
+    int errRead = err.read;
     std::vector<char> buffer(1 << 20);
     while (outRead >= 0 || errRead >= 0) {
         pollfd fds[3] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}, {feed, POLLOUT, 0}};
@@ -213,7 +212,11 @@ Outcome runStreaming(const std::string& program, std::vector<std::string> argume
         return outcome;
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // Linux counts KiB
+#ifdef __APPLE__
+    outcome.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss);  // macOS counts bytes
+#else
+    outcome.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // Linux and the BSDs count KiB
+#endif
     outcome.outputRight = check.complete();
     outcome.outputMatched = check.position();
     return outcome;
@@ -234,11 +237,20 @@ void expectSmallPeak(const Outcome& outcome, std::uint64_t resultSize) {
 
 class Big : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = signal(SIGPIPE, SIG_IGN); }
-    void TearDown() override { static_cast<void>(signal(SIGPIPE, previous_)); }
+    void SetUp() override {
+#ifdef VEL_UNDER_EMULATION
+        GTEST_SKIP() << "under emulation: a GiB through qemu-user takes minutes, and qemu's own memory would "
+                        "count in the peak";
+#else
+        previous_ = signal(SIGPIPE, SIG_IGN);
+#endif
+    }
+    void TearDown() override {
+        static_cast<void>(signal(SIGPIPE, previous_));
+    }
 
 private:
-    sighandler_t previous_ = SIG_DFL;
+    void (*previous_)(int) = SIG_DFL;
 };
 
 // 64 bytes with 16 kept characters (two of them spaces) among punctuation, a

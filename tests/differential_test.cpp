@@ -256,7 +256,7 @@ TEST(Differential, EncoderPiecesCutAtEveryPosition) {
         }
         // Three pieces: both cuts anywhere, the middle piece short.
         for (std::size_t cut = 1; cut + 3 < input.size(); cut += 7) {
-            expectEncoderAgrees(input, shift, layout, {cut, 1 + random() % 3, input.size()});
+            expectEncoderAgrees(input, shift, layout, {cut, static_cast<std::size_t>(1 + random() % 3), input.size()});
         }
     }
 }
@@ -321,7 +321,7 @@ TEST(Differential, DecoderPiecesCutAtEveryPosition) {
             expectDecoderAgrees(input, shift, {cut, input.size()});
         }
         for (std::size_t cut = 1; cut + 3 < input.size(); cut += 7) {
-            expectDecoderAgrees(input, shift, {cut, 1 + random() % 3, input.size()});
+            expectDecoderAgrees(input, shift, {cut, static_cast<std::size_t>(1 + random() % 3), input.size()});
         }
     }
 }

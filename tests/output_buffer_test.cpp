@@ -58,17 +58,37 @@ TEST(OutputBuffer, LargeBlocksLieOnHugePageBoundaries) {
 }
 #endif
 
-// A request that cannot be met leaves the buffer as it was.
+// A request that cannot be met leaves the buffer as it was: more than
+// memory holds (on a 64-bit system), more than a quarter of the address
+// space, and sizes whose sums would wrap.
 TEST(OutputBuffer, RefusedGrowthKeepsTheContents) {
+    constexpr std::size_t max = std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t quarter = max / 4;
     cli::OutputBuffer out;
     append(out, std::size_t{3} << 20);
     const std::size_t capacity = out.capacity();
-    EXPECT_FALSE(out.reserveMore(std::numeric_limits<std::size_t>::max() / 8));
-    EXPECT_FALSE(out.reserveMore(std::numeric_limits<std::size_t>::max()));
+    for (const std::size_t extra :
+         {sizeof(std::size_t) >= 8 ? max / 8 : quarter, quarter - out.size() + 1, quarter, max - out.size() + 1, max}) {
+        EXPECT_FALSE(out.reserveMore(extra)) << extra;
+    }
     EXPECT_EQ(out.capacity(), capacity);
     expectPattern(out);
     append(out, 1000);
     expectPattern(out);
+}
+
+// The size of a result worked out from the size of a file may be beyond
+// what the address space holds (a 32-bit system): it is not cut down to a
+// wrong size.
+TEST(OutputBuffer, ReservesForAResultOnlyWhatFits) {
+    cli::OutputBuffer out;
+    out.reserveForResult(std::numeric_limits<std::uint64_t>::max());
+    if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+        out.reserveForResult(std::uint64_t{std::numeric_limits<std::size_t>::max()} + 1000);
+    }
+    EXPECT_EQ(out.capacity(), 0U);
+    out.reserveForResult(5000);
+    EXPECT_GE(out.capacity(), 5000U);
 }
 
 }  // namespace

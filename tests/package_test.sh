@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the packages with cpack into a temporary directory, checks what they
 # hold and runs the programs from each unpacked package.
-# Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION
+# Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION [ARCHITECTURE]
+# ARCHITECTURE is the Debian architecture of a cross-build; by default the
+# build machine's.
 set -euo pipefail
-cpack=$1 config_file=$2 config=$3 version=$4
+cpack=$1 config_file=$2 config=$3 version=$4 architecture=${5:-}
 # shellcheck source=tests/installed_programs.sh
 source "$(dirname "$0")/installed_programs.sh"
 
@@ -32,17 +34,22 @@ if [[ $generators == *DEB* ]]; then
     [[ -f $deb ]] || fail "no velpack_${version}_*.deb"
     [[ $(dpkg-deb -f "$deb" Package) == velpack ]] || fail "package name"
     [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version"
-    [[ $(dpkg-deb -f "$deb" Architecture) == "$(dpkg --print-architecture)" ]] || fail "package architecture"
+    [[ $(dpkg-deb -f "$deb" Architecture) == "${architecture:-$(dpkg --print-architecture)}" ]] ||
+        fail "package architecture: $(dpkg-deb -f "$deb" Architecture)"
     [[ $(dpkg-deb -f "$deb" Maintainer) == *'<'*@*'>' ]] || fail "package maintainer"
     [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "package description"
 
     dpkg-deb -x "$deb" "$work/deb"
-    # The C library always; the C++ one when a program loads it (they have
-    # it linked in where the toolchain can).
+    # The C library and the C++ one when a program loads them (the C++ one
+    # is linked in where the toolchain can; a cross-build links everything
+    # in).
     depends=$(dpkg-deb -f "$deb" Depends)
-    [[ $depends == *libc6* ]] || fail "package dependencies: $depends"
     for program in "$work"/deb/usr/bin/*; do
-        if LC_ALL=C readelf -d "$program" | grep -q 'NEEDED.*libstdc++'; then
+        needed=$(LC_ALL=C readelf -d "$program")
+        if [[ $needed == *'NEEDED'*'libc.so'* ]]; then
+            [[ $depends == *libc6* ]] || fail "package dependencies: $depends"
+        fi
+        if [[ $needed == *'NEEDED'*'libstdc++'* ]]; then
             [[ $depends == *libstdc++6* ]] || fail "package dependencies: $depends"
         fi
     done

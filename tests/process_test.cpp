@@ -415,6 +415,9 @@ TEST(Failures, ReadAndWriteErrorsAreReported) {
 // Some file systems report a failed write only when the file is closed:
 // standard output is closed at the end, and a failure there is reported.
 TEST(Failures, FailedCloseOfStandardOutputIsReported) {
+    if (const char* reason = process::whyCloseOfOutputCannotFail()) {
+        GTEST_SKIP() << reason;
+    }
     for (const auto& [program, input, out] :
          {std::tuple{velpack, "ab\n", "0102\n"}, std::tuple{velunpack, "0102", "AB\n"}}) {
         process::Run how;
@@ -427,26 +430,29 @@ TEST(Failures, FailedCloseOfStandardOutputIsReported) {
     }
 }
 
-// Sanitizers reserve terabytes of address space, so a limit on it stops
-// them before the program starts.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool addressSpaceLimitWorks = false;
+// Why a limit on address space cannot work here, or nullptr. Sanitizers
+// reserve terabytes of address space, so a limit on it stops them before the
+// program starts; qemu-user does not hold its programs to it at all.
+#if defined(VEL_UNDER_EMULATION)
+constexpr const char* noAddressSpaceLimit = "qemu-user does not hold the programs it runs to a limit on address space";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* noAddressSpaceLimit = "a sanitizer needs more address space than the limit";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool addressSpaceLimitWorks = false;
+constexpr const char* noAddressSpaceLimit = "a sanitizer needs more address space than the limit";
 #else
-constexpr bool addressSpaceLimitWorks = true;
+constexpr const char* noAddressSpaceLimit = nullptr;
 #endif
 #else
-constexpr bool addressSpaceLimitWorks = true;
+constexpr const char* noAddressSpaceLimit = nullptr;
 #endif
 
 // A result that does not fit in memory (here: in 32 MiB of address space)
 // is reported like a read error, with nothing on standard output; the
 // programs neither crash nor write a part of the result.
 TEST(Failures, RunningOutOfMemoryIsReported) {
-    if (!addressSpaceLimitWorks) {
-        GTEST_SKIP() << "a sanitizer needs more address space than the limit";
+    if (noAddressSpaceLimit != nullptr) {
+        GTEST_SKIP() << noAddressSpaceLimit;
     }
     struct MemoryCase {
         std::string program;

@@ -65,9 +65,9 @@ TEST(RoundTrip, CoresGiveBackTheKeptText) {
         const std::int64_t shift = randomShift(random);
         const auto groupSize = static_cast<std::int64_t>(random() % 12) - 2;
         const auto lineSize = static_cast<std::int64_t>(random() % 12) - 2;
-        const std::string encoded =
-            reference::encodeInPieces(sample.text, shift, groupSize, lineSize, {1 + random() % 9});
-        ASSERT_EQ(reference::decodeInPieces(encoded, shift, {1 + random() % 9}), sample.kept)
+        const std::string encoded = reference::encodeInPieces(sample.text, shift, groupSize, lineSize,
+                                                              {static_cast<std::size_t>(1 + random() % 9)});
+        ASSERT_EQ(reference::decodeInPieces(encoded, shift, {static_cast<std::size_t>(1 + random() % 9)}), sample.kept)
             << ::testing::PrintToString(sample.text) << " -s " << shift << " -g " << groupSize << " -l " << lineSize;
     }
 }

@@ -12,7 +12,7 @@ bool decodeStandardInput(std::string_view program, cli::OutputBuffer& out) {
     vel::Decoder decoder(vel::DecoderSettings{0});
     const auto bound = [](std::uint64_t size) { return vel::decodedSizeBound(size); };
     if (const auto fileSize = cli::standardInputFileSize()) {
-        static_cast<void>(out.reserveMore(cli::roomFor(bound, *fileSize)));
+        out.reserveForResult(bound(*fileSize));
     }
     const bool read = cli::readPieces(program, [&](std::span<const unsigned char> piece) {
         return cli::feedAll(decoder, piece, out, bound) ? cli::Next::more : cli::Next::outOfMemory;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
             // The line goes on past its first piece and may fill the file:
             // room for all of it at once; pages that stay unused are never
             // touched.
-            static_cast<void>(out.reserveMore(cli::roomFor(bound, *fileSize) + 1));
+            out.reserveForResult(bound(*fileSize) + 1);
         }
         return cli::feedAll(encoder, line, out, bound) ? cli::Next::more : cli::Next::outOfMemory;
     });

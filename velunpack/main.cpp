@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (const auto fileSize = cli::standardInputFileSize()) {
         // Room for the whole result at once; pages that stay unused are
         // never touched.
-        static_cast<void>(out.reserveMore(cli::roomFor(bound, *fileSize) + 1));
+        out.reserveForResult(bound(*fileSize) + 1);
     }
 
     const bool read = cli::readPieces(name, [&](std::span<const unsigned char> piece) {

@@ -1,17 +1,25 @@
 #include "process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#if defined(__APPLE__) || defined(__NetBSD__) || defined(__OpenBSD__)
+#include <util.h>
+#elif defined(__FreeBSD__) || defined(__DragonFly__)
+#include <libutil.h>
+#else
+#include <pty.h>
+#endif
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
@@ -28,17 +36,6 @@ void check(bool ok, const char* what) {
     if (!ok) {
         throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
     }
-}
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-};
-
-Pipe makePipe() {
-    int fds[2];
-    check(pipe2(fds, O_CLOEXEC) == 0, "pipe2");
-    return {fds[0], fds[1]};
 }
 
 void closeIf(int& fd) {
@@ -69,7 +66,7 @@ std::string temporaryFile(const std::string& content) {
 // In the child before exec: from now on close(1) fails with EIO (and
 // leaves the descriptor open), as a file system that reports a failed
 // write only at the close does. Every other system call is left alone.
-#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
 bool failCloseOfStandardOutput() {
 #if defined(__x86_64__)
     constexpr std::uint32_t auditArch = AUDIT_ARCH_X86_64;
@@ -92,7 +89,7 @@ bool failCloseOfStandardOutput() {
 }
 #else
 bool failCloseOfStandardOutput() {
-    return false;  // no filter written for this processor
+    return false;  // no filter written for this system and processor
 }
 #endif
 
@@ -141,6 +138,25 @@ void exchange(const Run& how, int& feed, int outRead, int errRead, Result& resul
 }
 
 }  // namespace
+
+const char* whyCloseOfOutputCannotFail() {
+#if defined(VEL_UNDER_EMULATION)
+    return "qemu-user lets no program install a seccomp filter, which makes the close fail";
+#elif defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+    return nullptr;
+#else
+    return "the seccomp filter that makes the close fail is written for Linux on x86-64 and aarch64 only";
+#endif
+}
+
+Pipe makePipe() {
+    int fds[2];
+    check(pipe(fds) == 0, "pipe");
+    for (const int fd : fds) {
+        check(fcntl(fd, F_SETFD, FD_CLOEXEC) == 0, "fcntl");
+    }
+    return {fds[0], fds[1]};
+}
 
 Result run(const std::string& program, const Run& how) {
     // A child that ends without reading its input must not take the test

@@ -49,6 +49,17 @@ struct Result {
 
 Result run(const std::string& program, const Run& how);
 
+// Why Run::failingCloseOfOutput cannot be had here, or nullptr.
+const char* whyCloseOfOutputCannotFail();
+
+// A pipe whose ends are closed in a child that starts another program.
+// Throws std::runtime_error when the system has none to give.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+};
+Pipe makePipe();
+
 // Shorthand: the program with arguments and piped input.
 Result run(const std::string& program, std::vector<std::string> arguments, std::string input = {});
 
