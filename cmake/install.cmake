@@ -31,9 +31,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The programs need only the C and C++ run-time libraries; dpkg-shlibdeps
-# (package dpkg-dev) works out their versions.
+# (package dpkg-dev) works out their versions. CPack finds the programs to
+# give it with the file utility (package file) and stops without it.
 find_program(VEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VEL_DPKG_SHLIBDEPS)
+find_program(VEL_FILE file)
+if(VEL_DPKG_SHLIBDEPS AND VEL_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
