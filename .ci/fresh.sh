@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Fresh-system check: makes a minimal Debian 12 root file system with
+# mmdebstrap from this machine's own package sources, copies the project into
+# it and runs there, as root, the two Quick start commands of README.md,
+# taken from the README as they stand. Fails when either command fails or
+# when the example prints anything but the line the README shows. Prints the
+# time of each stage and the test summary.
+#
+# Usage: .ci/fresh.sh [WORK_DIR]        (default build-ci-fresh)
+# Needs root and the Debian package mmdebstrap. Downloaded packages are kept
+# in WORK_DIR/apt-cache, or in VEL_FRESH_APT_CACHE when that is set, for the
+# next run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fail() {
+    echo "fresh: $*" >&2
+    exit 1
+}
+
+# ---- Run inside mmdebstrap's customize stage: ROOT has /dev, /proc and /sys
+# mounted and is cleaned up by mmdebstrap afterwards.
+if [[ ${1-} == --inside ]]; then
+    root=$2 work=$3
+    mapfile -t commands <"$work/commands"
+    expected=$(<"$work/expected")
+    shell=$(<"$work/shell")
+    # What a root shell of a new system has; nothing of this machine's
+    # environment.
+    in_chroot() {
+        chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" </dev/null
+    }
+    project=/root/velpack
+
+    for i in "${!commands[@]}"; do
+        command=${commands[i]} log="$work/command$((i + 1)).log"
+        echo "fresh: command $((i + 1)) (in $project, $shell):"
+        echo "    $command"
+        start=$SECONDS
+        status=0
+        in_chroot "$shell" -c "cd $project && $command" >"$log" 2>&1 || status=$?
+        elapsed=$((SECONDS - start))
+        printf 'fresh: command %d took %dm%02ds, exit status %d\n' $((i + 1)) $((elapsed / 60)) $((elapsed % 60)) "$status"
+        if ((status != 0)); then
+            tail -n 60 "$log"
+            fail "command $((i + 1)) failed (whole output in $log)"
+        fi
+        if ((i == 0)); then
+            # The example is the last step of the first command: the output
+            # ends with its line. Run alone, it prints that line and nothing
+            # else.
+            last=$(tail -n 1 "$log")
+            [[ $last == "$expected" ]] || fail "the first command ends with \"$last\", not \"$expected\""
+            example=${command##*&& }
+            out=$(in_chroot "$shell" -c "cd $project && $example" 2>&1; echo x)
+            [[ $out == "$expected"$'\n'x ]] || fail "the example \"$example\" printed \"${out%x}\", not \"$expected\""
+            echo "fresh: the example printed: $expected"
+        else
+            echo "fresh: test summary:"
+            sed -n '/tests passed, /,$p' "$log" | sed 's/^/    /'
+        fi
+    done
+    exit 0
+fi
+
+# ---- Outside: take the commands from the README, copy the project, make the
+# root file system and run the commands in it.
+[[ $(id -u) == 0 ]] || fail "needs root (mmdebstrap and chroot)"
+command -v mmdebstrap >/dev/null || fail "needs mmdebstrap (Debian package mmdebstrap)"
+
+work=$(realpath -m "${1:-build-ci-fresh}")
+root=$work/root
+cache=$(realpath -m "${VEL_FRESH_APT_CACHE:-$work/apt-cache}")
+# mmdebstrap's copying hooks take paths without white space.
+[[ $work$cache != *[[:space:]]* ]] || fail "the paths $work and $cache must not hold white space"
+# A root file system left mounted by a run that was killed is not removed.
+if findmnt -rn -o TARGET | grep -q "^$root\(/\|$\)"; then
+    fail "something is still mounted under $root"
+fi
+rm -rf "$root" "$work"/*.log "$work/source.tar"
+mkdir -p "$work" "$cache"
+
+# The Quick start section: its first code block holds the two commands, the
+# second the line the example prints.
+quick_start=$(awk '/^## /{on = ($0 == "## Quick start")} on' README.md)
+[[ -n $quick_start ]] || fail "README.md has no Quick start section"
+block() {
+    awk -v want="$1" '/^```/{ if (inside) inside = 0; else { inside = 1; n++ }; next } inside && n == want' <<<"$quick_start"
+}
+block 1 | grep -v '^[[:space:]]*$' >"$work/commands" || true
+block 2 >"$work/expected"
+# The language of the first block is the shell that runs the commands.
+shell=$(awk '/^```/{ print substr($0, 4); exit }' <<<"$quick_start")
+printf '%s\n' "$shell" >"$work/shell"
+case $shell in
+sh | bash) ;;
+*) fail "the Quick start commands are marked \"$shell\", not sh or bash" ;;
+esac
+(($(wc -l <"$work/commands") == 2)) || fail "the first block of the Quick start does not hold two commands"
+(($(wc -l <"$work/expected") == 1)) || fail "the second block of the Quick start does not hold one line"
+
+# The project as it is checked out, without build folders or anything else
+# git ignores; a copy that is not a git checkout is taken whole but for
+# build*/ and .git.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+        tar --null -T - --transform 's,^,velpack/,' -cf "$work/source.tar"
+else
+    tar --exclude='./build*' --exclude=./.git --transform 's,^\./,velpack/,' -cf "$work/source.tar" .
+fi
+files=$(tar -tf "$work/source.tar" | grep -vc '/$' || true)
+((files > 0)) || fail "no files of the project to copy"
+grep -qx 'velpack/README.md' < <(tar -tf "$work/source.tar") || fail "README.md is not in the copy"
+echo "fresh: $files files of the project copied to /root/velpack"
+
+# The Debian sources of this machine (deb822 or one-line), no others.
+sources=/etc/apt/sources.list.d/debian.sources
+[[ -f $sources ]] || sources=/etc/apt/sources.list
+[[ -f $sources ]] || fail "no Debian package sources on this machine"
+echo "fresh: package sources from $sources"
+
+self=$(realpath .ci/fresh.sh)
+start=$(date +%s)
+mmdebstrap --variant=minbase --mode=root --format=directory --quiet \
+    --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
+    --setup-hook="sync-in $cache /var/cache/apt/archives/" \
+    --customize-hook="tar-in $work/source.tar /root" \
+    --customize-hook="echo \"fresh: root file system made in \$((\$(date +%s) - $start)) s\"" \
+    --customize-hook="bash $self --inside \"\$1\" $work" \
+    --customize-hook="sync-out /var/cache/apt/archives $cache" \
+    bookworm "$root" "$sources"
+echo "fresh: passed in $(($(date +%s) - start)) s"
