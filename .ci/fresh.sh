@@ -149,7 +149,9 @@ echo "fresh: package sources from $sources"
 self=$(realpath .ci/fresh.sh)
 start=$(date +%s)
 # dpkg without fsync, as in Debian's container images: the root file system is
-# thrown away after the check.
+# thrown away after the check. The hooks in single quotes are expanded by
+# mmdebstrap's shell, with the root file system as $1.
+# shellcheck disable=SC2016
 mmdebstrap --variant=minbase --mode=root --format=directory --quiet --dpkgopt=force-unsafe-io \
     --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
     --setup-hook="sync-in $cache /var/cache/apt/archives/" \
