@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Static checks on every tracked C++ file: clang-format (the code stays
+# Static checks on every C++ file of the project: clang-format (the code stays
 # formatted), clang-tidy (.clang-tidy, warnings are errors) and cppcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The C++ files of the project: those git tracks, or in a copy that is not a
+# git checkout every one outside the build folders. Finding none is an error,
+# not a pass.
+cxx_files() {
+  if [[ -e .git ]]; then
+    git ls-files "$@"
+  else
+    local names=(-false) pattern
+    for pattern in "$@"; do names+=(-o -name "$pattern"); done
+    find . -path './build*' -prune -o -type f \( "${names[@]}" \) -printf '%P\n' | sort
+  fi
+}
+mapfile -t units < <(cxx_files '*.cpp')
+((${#units[@]})) || { echo "static: no C++ files found"; exit 1; }
 
 # The compile commands of everything, fuzz targets and benchmarks included;
 # nothing is built.
@@ -11,11 +26,10 @@ CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -
 
 # cli/printable_table.cpp and crack/model_table.cpp are generated: they are
 # left as their generators write them.
-mapfile -t files < <(git ls-files '*.cpp' '*.hpp' | grep -vE '^(cli/printable_table|crack/model_table)\.cpp$')
+mapfile -t files < <(cxx_files '*.cpp' '*.hpp' | grep -vE '^(cli/printable_table|crack/model_table)\.cpp$')
 echo "clang-format: ${#files[@]} files"
 clang-format --dry-run -Werror "${files[@]}"
 
-mapfile -t units < <(git ls-files '*.cpp')
 echo "clang-tidy: ${#units[@]} files"
 printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 || {
   grep -vE '^[0-9]+ warnings? generated\.$' "$build/clang-tidy.log"

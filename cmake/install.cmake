@@ -51,9 +51,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The programs need only the C run-time library, and the C++ one unless it
 # is linked into them; dpkg-shlibdeps (package dpkg-dev) works out their
-# versions.
+# versions. CPack finds the programs to give it with the file utility
+# (package file) and stops without it.
 find_program(VEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VEL_DPKG_SHLIBDEPS)
+find_program(VEL_FILE file)
+if(VEL_DPKG_SHLIBDEPS AND VEL_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(VEL_RUNTIME_LINKED_IN)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
