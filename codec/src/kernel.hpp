@@ -36,6 +36,11 @@ struct FoldedDigits {
 // Layouts that repeat within this many bytes are laid out by their pattern.
 inline constexpr std::size_t maxLayoutPeriod = 1024;
 
+// The bytes of a window of the pattern, and the high bit that marks a
+// separator in it.
+inline constexpr std::size_t windowSize = 16;
+inline constexpr std::uint8_t windowSeparator = 0x80;
+
 // A layout that repeats every `period` bytes: for every place in it,
 // digitMask and lineFeedMask tell which of the 64 bytes from there are
 // digits and which are line feeds (the others are spaces), and chunkDigits
@@ -47,6 +52,13 @@ struct LayoutPattern {
     std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
     std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
     std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
+    // The 16 bytes from every place as a byte shuffle of the digits from
+    // there: for a digit its index among them, for a separator the
+    // separator's byte with the high bit set (a shuffle gives 0 there). The
+    // 48 places after the period repeat its start, so that the four windows
+    // of 64 bytes can be read straight on. Left uninitialised: only the
+    // places of the period are written and read.
+    std::array<std::array<std::uint8_t, windowSize>, maxLayoutPeriod + 64 - windowSize> windows;
 };
 
 // The decoder's look-up of pairs: the value of each ASCII byte (a digit its

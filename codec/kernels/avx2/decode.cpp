@@ -1,0 +1,115 @@
+// The decoder's functions of the AVX2 kernel.
+#include <array>
+#include <cstdint>
+
+#include "target.hpp"
+#include "whitespace.hpp"
+
+namespace vel::kernels::avx2Kernel {
+namespace {
+
+// The ASCII white space as a bit test by byte: for each low nibble, the bits
+// of the high nibbles (0 to 3) that make a white-space byte with it. Bytes
+// from 0x3F on are taken as 0x3F, which is not white space.
+constexpr auto whiteRows = [] {
+    std::array<std::uint8_t, 16> rows{};
+    for (unsigned byte = 0; byte < 64; ++byte) {
+        if ((whitespace::asciiWhiteSpaceBits >> byte & 1U) != 0) {
+            rows[byte & 0xFU] |= static_cast<std::uint8_t>(1U << (byte >> 4));
+        }
+    }
+    return rows;
+}();
+constexpr std::array<std::uint8_t, 16> rowBits = {1, 2, 4, 8};
+static_assert(whitespace::asciiWhiteSpaceBits >> 63 == 0, "0x3F is not white space");
+
+// The weights of the two values of a pair in pairIndex, and the largest
+// value of each (a sign or a digit, then a digit).
+static_assert(minusValue > plusValue && pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);
+constexpr short indexWeights = 1 << 8 | 10;
+constexpr short largestValues = 9 << 8 | minusValue;
+
+// The pairIndex of each pair of bytes (in 16 bits), and in good all ones
+// where both bytes are ASCII and have a value that their place allows.
+VEL_AVX2_TARGET __m256i pairIndices(const Table128& valueOf, __m256i pairs, __m256i& good) noexcept {
+    const __m256i values = lookUp(valueOf, pairs);
+    const __m256i largest = _mm256_set1_epi16(largestValues);
+    const __m256i allowed = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), pairs),
+                                                _mm256_cmpeq_epi8(_mm256_max_epu8(values, largest), largest));
+    good = _mm256_cmpeq_epi16(allowed, _mm256_set1_epi8(-1));
+    return _mm256_maddubs_epi16(values, _mm256_set1_epi16(indexWeights));
+}
+
+}  // namespace
+
+VEL_AVX2_TARGET
+const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+    const __m256i rows = bothLanes(whiteRows.data());
+    const __m256i bits = bothLanes(rowBits.data());
+    const __m256i last = _mm256_set1_epi8(0x3F);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    unsigned char* k = kept;
+    while (end - p >= 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (_mm256_movemask_epi8(bytes) != 0) {
+            break;
+        }
+        const __m256i clamped = _mm256_min_epu8(bytes, last);
+        const __m256i row = _mm256_shuffle_epi8(rows, _mm256_and_si256(clamped, lowNibble));
+        const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(clamped, 4), lowNibble));
+        const auto keep = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256())));
+        k = storeKept(bytes, keep, k);
+        p += 32;
+    }
+    kept = k;
+    return p;
+}
+
+VEL_AVX2_TARGET
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+    static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
+    const auto symbolOf = table128(tables.symbolOfValue.data());
+    const __m256i weights = _mm256_set1_epi16(indexWeights);
+    const __m256i zeros = _mm256_set1_epi8('0');
+    const __m256i nines = _mm256_set1_epi8(9);
+    char* o = out;
+    std::size_t used = 0;
+    while (count - used >= 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used + 32));
+        const __m256i firstDigits = _mm256_sub_epi8(first, zeros);
+        const __m256i secondDigits = _mm256_sub_epi8(second, zeros);
+        const __m256i digitsOnly = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(firstDigits, nines), nines),
+                                                    _mm256_cmpeq_epi8(_mm256_max_epu8(secondDigits, nines), nines));
+        if (_mm256_movemask_epi8(digitsOnly) == -1) {
+            // Only digits, as in code text: 32 pairs, each with a symbol.
+            // The packing interleaves the lanes; the permutation puts them
+            // back in order.
+            const __m256i indices = _mm256_permute4x64_epi64(
+                _mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
+                                    _mm256_maddubs_epi16(secondDigits, weights)),
+                0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lookUp(symbolOf, indices));
+            o += 32;
+            used += 64;
+            continue;
+        }
+        // Any bytes: each pair's value looked up; a pair with a byte that is
+        // not ASCII or has no value there gives no symbol.
+        const Table128 valueOf = table128(tables.valueOfByte.data());
+        __m256i firstGood{};
+        __m256i secondGood{};
+        const __m256i firstIndices = pairIndices(valueOf, first, firstGood);
+        const __m256i secondIndices = pairIndices(valueOf, second, secondGood);
+        const __m256i indices = _mm256_permute4x64_epi64(_mm256_packus_epi16(firstIndices, secondIndices), 0xD8);
+        const __m256i good = _mm256_permute4x64_epi64(_mm256_packs_epi16(firstGood, secondGood), 0xD8);
+        const auto keep = static_cast<std::uint32_t>(_mm256_movemask_epi8(good));
+        o = reinterpret_cast<char*>(storeKept(lookUp(symbolOf, indices), keep, reinterpret_cast<unsigned char*>(o)));
+        used += 64;
+    }
+    out = o;
+    return used;
+}
+
+}  // namespace vel::kernels::avx2Kernel
