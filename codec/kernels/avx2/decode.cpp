@@ -1,5 +1,6 @@
 // The decoder's functions of the AVX2 kernel.
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "target.hpp"
@@ -8,20 +9,28 @@
 namespace vel::kernels::avx2Kernel {
 namespace {
 
-// The ASCII white space as a bit test by byte: for each low nibble, the bits
-// of the high nibbles (0 to 3) that make a white-space byte with it. Bytes
-// from 0x3F on are taken as 0x3F, which is not white space.
-constexpr auto whiteRows = [] {
-    std::array<std::uint8_t, 16> rows{};
+// The ASCII white space by one look-up of the low nibble: each white-space
+// byte has a low nibble of its own, and the table holds, for each low
+// nibble, the white-space byte that has it, or a byte above 0x7F, which no
+// ASCII byte matches.
+constexpr auto whiteByLowNibble = [] {
+    std::array<std::uint8_t, 16> table{};
+    table.fill(0x80);
     for (unsigned byte = 0; byte < 64; ++byte) {
         if ((whitespace::asciiWhiteSpaceBits >> byte & 1U) != 0) {
-            rows[byte & 0xFU] |= static_cast<std::uint8_t>(1U << (byte >> 4));
+            table[byte & 0xFU] = static_cast<std::uint8_t>(byte);
         }
     }
-    return rows;
+    return table;
 }();
-constexpr std::array<std::uint8_t, 16> rowBits = {1, 2, 4, 8};
-static_assert(whitespace::asciiWhiteSpaceBits >> 63 == 0, "0x3F is not white space");
+constexpr bool whiteSpaceLowNibblesDiffer() {
+    unsigned count = 0;
+    for (const std::uint8_t byte : whiteByLowNibble) {
+        count += byte < 0x80 ? 1 : 0;
+    }
+    return count == static_cast<unsigned>(std::popcount(whitespace::asciiWhiteSpaceBits));
+}
+static_assert(whiteSpaceLowNibblesDiffer(), "no two white-space bytes share a low nibble");
 
 // The weights of the two values of a pair in pairIndex, and the largest
 // value of each (a sign or a digit, then a digit).
@@ -44,21 +53,15 @@ VEL_AVX2_TARGET __m256i pairIndices(const Table128& valueOf, __m256i pairs, __m2
 
 VEL_AVX2_TARGET
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
-    const __m256i rows = bothLanes(whiteRows.data());
-    const __m256i bits = bothLanes(rowBits.data());
-    const __m256i last = _mm256_set1_epi8(0x3F);
-    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i white = bothLanes(whiteByLowNibble.data());
     unsigned char* k = kept;
     while (end - p >= 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if (_mm256_movemask_epi8(bytes) != 0) {
             break;
         }
-        const __m256i clamped = _mm256_min_epu8(bytes, last);
-        const __m256i row = _mm256_shuffle_epi8(rows, _mm256_and_si256(clamped, lowNibble));
-        const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(clamped, 4), lowNibble));
-        const auto keep = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256())));
+        const auto keep = ~static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(white, bytes), bytes)));
         k = storeKept(bytes, keep, k);
         p += 32;
     }
@@ -72,7 +75,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     const auto symbolOf = table128(tables.symbolOfValue.data());
     const __m256i weights = _mm256_set1_epi16(indexWeights);
     const __m256i zeros = _mm256_set1_epi8('0');
-    const __m256i nines = _mm256_set1_epi8(9);
+    const __m256i tooLarge = _mm256_set1_epi8(0x80 - 10);
     char* o = out;
     std::size_t used = 0;
     while (count - used >= 64) {
@@ -80,9 +83,9 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used + 32));
         const __m256i firstDigits = _mm256_sub_epi8(first, zeros);
         const __m256i secondDigits = _mm256_sub_epi8(second, zeros);
-        const __m256i digitsOnly = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(firstDigits, nines), nines),
-                                                    _mm256_cmpeq_epi8(_mm256_max_epu8(secondDigits, nines), nines));
-        if (_mm256_movemask_epi8(digitsOnly) == -1) {
+        // Adding tooLarge sets the high bit of everything but a digit's value.
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_adds_epu8(firstDigits, tooLarge),
+                                                 _mm256_adds_epu8(secondDigits, tooLarge))) == 0) {
             // Only digits, as in code text: 32 pairs, each with a symbol.
             // The packing interleaves the lanes; the permutation puts them
             // back in order.
