@@ -94,7 +94,8 @@ void Layout::makePattern(kernels::LayoutPattern& pattern,
         std::uint8_t digitsSoFar = 0;
         for (std::size_t i = 0; i < kernels::windowSize; ++i) {
             const char byte = places[place + i];
-            pattern.windows[place][i] = byte == '\0' ? digitsSoFar++ : kernels::windowSeparator | static_cast<std::uint8_t>(byte);
+            pattern.windows[place][i] =
+                byte == '\0' ? digitsSoFar++ : kernels::windowSeparator | static_cast<std::uint8_t>(byte);
         }
     }
     pattern.period = static_cast<std::uint32_t>(period);

@@ -89,10 +89,10 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             // Only digits, as in code text: 32 pairs, each with a symbol.
             // The packing interleaves the lanes; the permutation puts them
             // back in order.
-            const __m256i indices = _mm256_permute4x64_epi64(
-                _mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
-                                    _mm256_maddubs_epi16(secondDigits, weights)),
-                0xD8);
+            const __m256i indices =
+                _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
+                                                             _mm256_maddubs_epi16(secondDigits, weights)),
+                                         0xD8);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lookUp(symbolOf, indices));
             o += 32;
             used += 64;

@@ -25,15 +25,17 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
         const __m256i folded = _mm256_andnot_si256(_mm256_and_si256(_mm256_srli_epi16(bytes, 1), bit5), bytes);
         const __m256i first = lookUp(firstDigit, folded);
         const __m256i second = lookUp(secondDigit, folded);
-        const auto keep = ~static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_or_si256(first, _mm256_cmpgt_epi8(bit5, bytes))));
+        const auto keep =
+            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(first, _mm256_cmpgt_epi8(bit5, bytes))));
         // The digits of bytes 0 to 7 and 16 to 23 (low), 8 to 15 and 24 to
         // 31 (high), those of the bytes with a code moved to the front of
         // each 16.
-        const __m256i low = _mm256_shuffle_epi8(_mm256_unpacklo_epi8(first, second),
-                                                lanes(keepPairs[keep & 0xFF].data(), keepPairs[keep >> 16 & 0xFF].data()));
-        const __m256i high = _mm256_shuffle_epi8(
-            _mm256_unpackhi_epi8(first, second), lanes(keepPairs[keep >> 8 & 0xFF].data(), keepPairs[keep >> 24].data()));
+        const __m256i low =
+            _mm256_shuffle_epi8(_mm256_unpacklo_epi8(first, second),
+                                lanes(keepPairs[keep & 0xFF].data(), keepPairs[keep >> 16 & 0xFF].data()));
+        const __m256i high =
+            _mm256_shuffle_epi8(_mm256_unpackhi_epi8(first, second),
+                                lanes(keepPairs[keep >> 8 & 0xFF].data(), keepPairs[keep >> 24].data()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(low));
         o += 2 * _mm_popcnt_u32(keep & 0xFF);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(high));
@@ -51,7 +53,8 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
 VEL_AVX2_TARGET
 std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
                    char*& out) noexcept {
-    static_assert(windowSize == 16 && windowSeparator == 0x80, "a window is a lane, a separator a byte that shuffles to 0");
+    static_assert(windowSize == 16 && windowSeparator == 0x80,
+                  "a window is a lane, a separator a byte that shuffles to 0");
     const __m256i ascii = _mm256_set1_epi8(0x7F);
     const std::uint32_t period = pattern.period;
     const std::uint32_t step = pattern.phaseStep;
@@ -71,10 +74,10 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
         // Digits are larger than any index: the larger of the shuffled byte
         // and the window's byte is the digit, or the separator with its mark,
         // which the mask clears.
-        const __m256i first = _mm256_and_si256(
-            _mm256_max_epu8(_mm256_shuffle_epi8(firstDigits, firstShuffle), firstShuffle), ascii);
-        const __m256i second = _mm256_and_si256(
-            _mm256_max_epu8(_mm256_shuffle_epi8(secondDigits, secondShuffle), secondShuffle), ascii);
+        const __m256i first =
+            _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(firstDigits, firstShuffle), firstShuffle), ascii);
+        const __m256i second =
+            _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(secondDigits, secondShuffle), secondShuffle), ascii);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), first);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), second);
         const std::size_t used = pattern.chunkDigits[place];

@@ -91,10 +91,10 @@ VEL_AVX2_TARGET inline __m256i lookUp4(const __m256i* quarter, __m256i index) no
     // Bits 4 and 5 moved to the top, where the blends look.
     const __m256i bit4 = _mm256_slli_epi16(index, 3);
     const __m256i bit5 = _mm256_slli_epi16(index, 2);
-    const __m256i low = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[0], index),
-                                           _mm256_shuffle_epi8(quarter[1], index), bit4);
-    const __m256i high = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[2], index),
-                                            _mm256_shuffle_epi8(quarter[3], index), bit4);
+    const __m256i low =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[0], index), _mm256_shuffle_epi8(quarter[1], index), bit4);
+    const __m256i high =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[2], index), _mm256_shuffle_epi8(quarter[3], index), bit4);
     return _mm256_blendv_epi8(low, high, bit5);
 }
 
@@ -113,11 +113,10 @@ VEL_AVX2_TARGET inline __m256i lookUp(const Table128& table, __m256i index) noex
 // end.
 VEL_AVX2_TARGET inline unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsigned char* out) noexcept {
     constexpr std::uint64_t secondEight = 0x0808080808080808ULL;  // the second eight bytes of a lane
-    const __m256i shuffle = _mm256_set_epi64x(
-        static_cast<long long>(keepBytes[keep >> 24] | secondEight),
-        static_cast<long long>(keepBytes[keep >> 16 & 0xFF]),
-        static_cast<long long>(keepBytes[keep >> 8 & 0xFF] | secondEight),
-        static_cast<long long>(keepBytes[keep & 0xFF]));
+    const __m256i shuffle = _mm256_set_epi64x(static_cast<long long>(keepBytes[keep >> 24] | secondEight),
+                                              static_cast<long long>(keepBytes[keep >> 16 & 0xFF]),
+                                              static_cast<long long>(keepBytes[keep >> 8 & 0xFF] | secondEight),
+                                              static_cast<long long>(keepBytes[keep & 0xFF]));
     const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle);
     const __m128i low = _mm256_castsi256_si128(kept);
     const __m128i high = _mm256_extracti128_si256(kept, 1);
