@@ -32,6 +32,43 @@ constexpr bool whiteSpaceLowNibblesDiffer() {
 }
 static_assert(whiteSpaceLowNibblesDiffer(), "no two white-space bytes share a low nibble");
 
+// Shuffles that move the bytes of eight whose bit is set in the index to the
+// front, in order.
+constexpr auto keepBytes = [] {
+    std::array<std::uint64_t, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned to = 0;
+        for (unsigned from = 0; from < 8; ++from) {
+            if ((mask >> from & 1U) != 0) {
+                shuffles[mask] |= std::uint64_t{from} << (8 * to++);
+            }
+        }
+    }
+    return shuffles;
+}();
+// Stores the bytes of each eight of bytes whose bit is set in keep, in
+// order, at out (eight bytes may be written past them); returns the new
+// end.
+VEL_AVX2_TARGET unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsigned char* out) noexcept {
+    constexpr std::uint64_t secondEight = 0x0808080808080808ULL;  // the second eight bytes of a lane
+    const __m256i shuffle = _mm256_set_epi64x(static_cast<long long>(keepBytes[keep >> 24] | secondEight),
+                                              static_cast<long long>(keepBytes[keep >> 16 & 0xFF]),
+                                              static_cast<long long>(keepBytes[keep >> 8 & 0xFF] | secondEight),
+                                              static_cast<long long>(keepBytes[keep & 0xFF]));
+    const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle);
+    const __m128i low = _mm256_castsi256_si128(kept);
+    const __m128i high = _mm256_extracti128_si256(kept, 1);
+    unsigned char* o = out;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
+    o += _mm_popcnt_u32(keep & 0xFF);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o), _mm_castsi128_ps(low));
+    o += _mm_popcnt_u32(keep >> 8 & 0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), high);
+    o += _mm_popcnt_u32(keep >> 16 & 0xFF);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o), _mm_castsi128_ps(high));
+    return o + _mm_popcnt_u32(keep >> 24);
+}
+
 // The weights of the two values of a pair in pairIndex, and the largest
 // value of each (a sign or a digit, then a digit).
 static_assert(minusValue > plusValue && pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);

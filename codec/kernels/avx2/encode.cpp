@@ -5,6 +5,32 @@
 #include "target.hpp"
 
 namespace vel::kernels::avx2Kernel {
+namespace {
+
+// Shuffles that move the pairs of bytes of 16 whose bit is set in the index
+// to the front, in order.
+constexpr auto keepPairs = [] {
+    std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned to = 0;
+        for (unsigned from = 0; from < 8; ++from) {
+            if ((mask >> from & 1U) != 0) {
+                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from);
+                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from + 1);
+            }
+        }
+    }
+    return shuffles;
+}();
+
+// Stores the digits of eight bytes, those of the bytes with a code (a set
+// bit in keep) at the front, and returns the end of those.
+VEL_AVX2_TARGET char* storePairs(__m128i digits, std::uint32_t keep, char* out) noexcept {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
+    return out + 2 * static_cast<std::ptrdiff_t>(_mm_popcnt_u32(keep));
+}
+
+}  // namespace
 
 VEL_AVX2_TARGET
 const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
@@ -36,14 +62,10 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
         const __m256i high =
             _mm256_shuffle_epi8(_mm256_unpackhi_epi8(first, second),
                                 lanes(keepPairs[keep >> 8 & 0xFF].data(), keepPairs[keep >> 24].data()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(low));
-        o += 2 * _mm_popcnt_u32(keep & 0xFF);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(high));
-        o += 2 * _mm_popcnt_u32(keep >> 8 & 0xFF);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(low, 1));
-        o += 2 * _mm_popcnt_u32(keep >> 16 & 0xFF);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(high, 1));
-        o += 2 * _mm_popcnt_u32(keep >> 24);
+        o = storePairs(_mm256_castsi256_si128(low), keep & 0xFF, o);
+        o = storePairs(_mm256_castsi256_si128(high), keep >> 8 & 0xFF, o);
+        o = storePairs(_mm256_extracti128_si256(low, 1), keep >> 16 & 0xFF, o);
+        o = storePairs(_mm256_extracti128_si256(high, 1), keep >> 24, o);
         p += 32;
     }
     out = o;

@@ -26,35 +26,6 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept;
 
-// Shuffles that move the bytes of eight whose bit is set in the index to the
-// front, in order: one byte each (keepBytes), or two (keepPairs, for pairs
-// of bytes in 16).
-inline constexpr auto keepBytes = [] {
-    std::array<std::uint64_t, 256> shuffles{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned to = 0;
-        for (unsigned from = 0; from < 8; ++from) {
-            if ((mask >> from & 1U) != 0) {
-                shuffles[mask] |= std::uint64_t{from} << (8 * to++);
-            }
-        }
-    }
-    return shuffles;
-}();
-inline constexpr auto keepPairs = [] {
-    std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned to = 0;
-        for (unsigned from = 0; from < 8; ++from) {
-            if ((mask >> from & 1U) != 0) {
-                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from);
-                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from + 1);
-            }
-        }
-    }
-    return shuffles;
-}();
-
 // A 128-bit value in both lanes.
 VEL_AVX2_TARGET inline __m256i bothLanes(const void* sixteenBytes) noexcept {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(sixteenBytes)));
@@ -106,29 +77,6 @@ VEL_AVX2_TARGET inline __m256i lookUp(const Table64& table, __m256i index) noexc
 VEL_AVX2_TARGET inline __m256i lookUp(const Table128& table, __m256i index) noexcept {
     return _mm256_blendv_epi8(lookUp4(table.quarter, index), lookUp4(table.quarter + 4, index),
                               _mm256_slli_epi16(index, 1));
-}
-
-// Stores the bytes of each eight of bytes whose bit is set in keep, in
-// order, at out (eight bytes may be written past them); returns the new
-// end.
-VEL_AVX2_TARGET inline unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsigned char* out) noexcept {
-    constexpr std::uint64_t secondEight = 0x0808080808080808ULL;  // the second eight bytes of a lane
-    const __m256i shuffle = _mm256_set_epi64x(static_cast<long long>(keepBytes[keep >> 24] | secondEight),
-                                              static_cast<long long>(keepBytes[keep >> 16 & 0xFF]),
-                                              static_cast<long long>(keepBytes[keep >> 8 & 0xFF] | secondEight),
-                                              static_cast<long long>(keepBytes[keep & 0xFF]));
-    const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle);
-    const __m128i low = _mm256_castsi256_si128(kept);
-    const __m128i high = _mm256_extracti128_si256(kept, 1);
-    unsigned char* o = out;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
-    o += _mm_popcnt_u32(keep & 0xFF);
-    _mm_storeh_pd(reinterpret_cast<double*>(o), _mm_castsi128_pd(low));
-    o += _mm_popcnt_u32(keep >> 8 & 0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), high);
-    o += _mm_popcnt_u32(keep >> 16 & 0xFF);
-    _mm_storeh_pd(reinterpret_cast<double*>(o), _mm_castsi128_pd(high));
-    return o + _mm_popcnt_u32(keep >> 24);
 }
 
 }  // namespace vel::kernels::avx2Kernel
