@@ -23,11 +23,11 @@ constexpr auto keepPairs = [] {
     return shuffles;
 }();
 
-// Stores the digits of eight bytes, those of the bytes with a code (a set
-// bit in keep) at the front, and returns the end of those.
-VEL_AVX2_TARGET char* storePairs(__m128i digits, std::uint32_t keep, char* out) noexcept {
+// Stores the digits of eight bytes, those of the bytes with a code (as many
+// as the bits set in kept) at the front, and returns the end of those.
+VEL_AVX2_TARGET char* storePairs(__m128i digits, std::uint32_t kept, char* out) noexcept {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
-    return out + 2 * static_cast<std::ptrdiff_t>(_mm_popcnt_u32(keep));
+    return out + 2 * static_cast<std::ptrdiff_t>(_mm_popcnt_u32(kept));
 }
 
 }  // namespace
@@ -39,6 +39,8 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
     const auto firstDigit = table64(digits.first.data());
     const auto secondDigit = table64(digits.second.data());
     const __m256i bit5 = _mm256_set1_epi8(0x20);
+    static_assert(sizeof keepPairs == 256 * 16);
+    const std::uint8_t* const pairs = keepPairs.front().data();
     char* o = out;
     while (end - p >= 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -55,17 +57,18 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
             ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(first, _mm256_cmpgt_epi8(bit5, bytes))));
         // The digits of bytes 0 to 7 and 16 to 23 (low), 8 to 15 and 24 to
         // 31 (high), those of the bytes with a code moved to the front of
-        // each 16.
-        const __m256i low =
-            _mm256_shuffle_epi8(_mm256_unpacklo_epi8(first, second),
-                                lanes(keepPairs[keep & 0xFF].data(), keepPairs[keep >> 16 & 0xFF].data()));
-        const __m256i high =
-            _mm256_shuffle_epi8(_mm256_unpackhi_epi8(first, second),
-                                lanes(keepPairs[keep >> 8 & 0xFF].data(), keepPairs[keep >> 24].data()));
-        o = storePairs(_mm256_castsi256_si128(low), keep & 0xFF, o);
-        o = storePairs(_mm256_castsi256_si128(high), keep >> 8 & 0xFF, o);
-        o = storePairs(_mm256_extracti128_si256(low, 1), keep >> 16 & 0xFF, o);
-        o = storePairs(_mm256_extracti128_si256(high, 1), keep >> 24, o);
+        // each 16. The mask of each eight bytes, times 16, is where its
+        // shuffle begins (and has as many bits set as the mask).
+        const std::uint32_t at0 = keep << 4 & 0xFF0;
+        const std::uint32_t at1 = keep >> 4 & 0xFF0;
+        const std::uint32_t at2 = keep >> 12 & 0xFF0;
+        const std::uint32_t at3 = keep >> 20 & 0xFF0;
+        const __m256i low = _mm256_shuffle_epi8(_mm256_unpacklo_epi8(first, second), lanes(pairs + at0, pairs + at2));
+        const __m256i high = _mm256_shuffle_epi8(_mm256_unpackhi_epi8(first, second), lanes(pairs + at1, pairs + at3));
+        o = storePairs(_mm256_castsi256_si128(low), at0, o);
+        o = storePairs(_mm256_castsi256_si128(high), at1, o);
+        o = storePairs(_mm256_extracti128_si256(low, 1), at2, o);
+        o = storePairs(_mm256_extracti128_si256(high, 1), at3, o);
         p += 32;
     }
     out = o;
