@@ -33,8 +33,8 @@ constexpr bool whiteSpaceLowNibblesDiffer() {
 static_assert(whiteSpaceLowNibblesDiffer(), "no two white-space bytes share a low nibble");
 
 // Shuffles that move the bytes of eight whose bit is set in the index to the
-// front, in order.
-constexpr auto keepBytes = [] {
+// front, in order: for the first eight bytes of a lane, and for the second.
+constexpr auto keepFirstEight = [] {
     std::array<std::uint64_t, 256> shuffles{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned to = 0;
@@ -46,27 +46,46 @@ constexpr auto keepBytes = [] {
     }
     return shuffles;
 }();
+constexpr auto keepSecondEight = [] {
+    std::array<std::uint64_t, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        shuffles[mask] = keepFirstEight[mask] | 0x0808080808080808ULL;
+    }
+    return shuffles;
+}();
+
+// Two shuffles of eight bytes, from low and high, as one of 16.
+VEL_AVX2_TARGET __m128i eights(const unsigned char* low, const unsigned char* high) noexcept {
+    return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low))),
+                                         reinterpret_cast<const __m64*>(high)));
+}
+
 // Stores the bytes of each eight of bytes whose bit is set in keep, in
 // order, at out (eight bytes may be written past them); returns the new
 // end.
 VEL_AVX2_TARGET unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsigned char* out) noexcept {
-    constexpr std::uint64_t secondEight = 0x0808080808080808ULL;  // the second eight bytes of a lane
-    const __m256i shuffle = _mm256_set_epi64x(static_cast<long long>(keepBytes[keep >> 24] | secondEight),
-                                              static_cast<long long>(keepBytes[keep >> 16 & 0xFF]),
-                                              static_cast<long long>(keepBytes[keep >> 8 & 0xFF] | secondEight),
-                                              static_cast<long long>(keepBytes[keep & 0xFF]));
-    const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle);
+    // The mask of each eight bytes, times 8, is where its shuffle begins
+    // (and has as many bits set as the mask).
+    const std::uint32_t at0 = keep << 3 & 0x7F8;
+    const std::uint32_t at1 = keep >> 5 & 0x7F8;
+    const std::uint32_t at2 = keep >> 13 & 0x7F8;
+    const std::uint32_t at3 = keep >> 21 & 0x7F8;
+    const auto* first = reinterpret_cast<const unsigned char*>(keepFirstEight.data());
+    const auto* second = reinterpret_cast<const unsigned char*>(keepSecondEight.data());
+    const __m256i kept =
+        _mm256_shuffle_epi8(bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(eights(first + at0, second + at1)),
+                                                           eights(first + at2, second + at3), 1));
     const __m128i low = _mm256_castsi256_si128(kept);
     const __m128i high = _mm256_extracti128_si256(kept, 1);
     unsigned char* o = out;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
-    o += _mm_popcnt_u32(keep & 0xFF);
+    o += _mm_popcnt_u32(at0);
     _mm_storeh_pi(reinterpret_cast<__m64*>(o), _mm_castsi128_ps(low));
-    o += _mm_popcnt_u32(keep >> 8 & 0xFF);
+    o += _mm_popcnt_u32(at1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), high);
-    o += _mm_popcnt_u32(keep >> 16 & 0xFF);
+    o += _mm_popcnt_u32(at2);
     _mm_storeh_pi(reinterpret_cast<__m64*>(o), _mm_castsi128_ps(high));
-    return o + _mm_popcnt_u32(keep >> 24);
+    return o + _mm_popcnt_u32(at3);
 }
 
 // The weights of the two values of a pair in pairIndex, and the largest

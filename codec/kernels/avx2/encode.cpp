@@ -39,7 +39,7 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
     const auto firstDigit = table64(digits.first.data());
     const auto secondDigit = table64(digits.second.data());
     const __m256i bit5 = _mm256_set1_epi8(0x20);
-    static_assert(sizeof keepPairs == 256 * 16);
+    static_assert(sizeof keepPairs.front() == 16, "the shuffle of a mask begins 16 times the mask on");
     const std::uint8_t* const pairs = keepPairs.front().data();
     char* o = out;
     while (end - p >= 32) {
