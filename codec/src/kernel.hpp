@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format.hpp"
 #include "vel/codec.hpp"
 
 namespace vel::kernels {
@@ -77,6 +78,12 @@ struct PairTables {
 static_assert(pairIndex(minusValue, 9) < PairTables{}.symbolOfValue.size() && plusValue > 9 && minusValue > 9 &&
                   plusValue != minusValue,
               "the index of every pair with a value has a place of its own");
+
+// The symbol of a pair of two digits depends only on its number (its
+// pairIndex) modulo this, as the number is shifted back modulo the size of
+// the alphabet (decoder.cpp, which fills the table, checks it): a kernel may
+// look up such a pair by the remainder alone.
+inline constexpr unsigned digitPairCycle = static_cast<unsigned>(format::alphabetSize);
 
 // How far past its output a kernel may store: the output of the encoder's
 // bulk function is at most two digits per input byte, and that of the others

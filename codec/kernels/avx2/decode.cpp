@@ -96,13 +96,30 @@ constexpr short largestValues = 9 << 8 | minusValue;
 
 // The pairIndex of each pair of bytes (in 16 bits), and in good all ones
 // where both bytes are ASCII and have a value that their place allows.
-VEL_AVX2_TARGET __m256i pairIndices(const Table128& valueOf, __m256i pairs, __m256i& good) noexcept {
+VEL_AVX2_TARGET __m256i pairIndices(const Table<8>& valueOf, __m256i pairs, __m256i& good) noexcept {
     const __m256i values = lookUp(valueOf, pairs);
     const __m256i largest = _mm256_set1_epi16(largestValues);
     const __m256i allowed = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), pairs),
                                                 _mm256_cmpeq_epi8(_mm256_max_epu8(values, largest), largest));
     good = _mm256_cmpeq_epi16(allowed, _mm256_set1_epi8(-1));
     return _mm256_maddubs_epi16(values, _mm256_set1_epi16(indexWeights));
+}
+
+// Decodes 64 bytes of any kind: each pair's value looked up; a pair with a
+// byte that is not ASCII or has no value there gives no symbol. Kept out of
+// the loop over digits, which it would crowd.
+__attribute__((noinline)) VEL_AVX2_TARGET char* decodeAnyPairs(const PairTables& tables, __m256i first, __m256i second,
+                                                               char* out) noexcept {
+    const Table<8> valueOf = tableOf<8>(tables.valueOfByte.data());
+    const Table<8> symbolOf = tableOf<8>(tables.symbolOfValue.data());
+    __m256i firstGood{};
+    __m256i secondGood{};
+    const __m256i firstIndices = pairIndices(valueOf, first, firstGood);
+    const __m256i secondIndices = pairIndices(valueOf, second, secondGood);
+    const __m256i indices = _mm256_permute4x64_epi64(_mm256_packus_epi16(firstIndices, secondIndices), 0xD8);
+    const __m256i good = _mm256_permute4x64_epi64(_mm256_packs_epi16(firstGood, secondGood), 0xD8);
+    const auto keep = static_cast<std::uint32_t>(_mm256_movemask_epi8(good));
+    return reinterpret_cast<char*>(storeKept(lookUp(symbolOf, indices), keep, reinterpret_cast<unsigned char*>(out)));
 }
 
 }  // namespace
@@ -128,7 +145,9 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
 VEL_AVX2_TARGET
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
     static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
-    const auto symbolOf = table128(tables.symbolOfValue.data());
+    static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
+    const auto symbolOfDigits = tableOf<3>(tables.symbolOfValue.data());
+    const __m256i cycle = _mm256_set1_epi8(static_cast<char>(digitPairCycle));
     const __m256i weights = _mm256_set1_epi16(indexWeights);
     const __m256i zeros = _mm256_set1_epi8('0');
     const __m256i tooLarge = _mm256_set1_epi8(0x80 - 10);
@@ -144,27 +163,20 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
                                                  _mm256_adds_epu8(secondDigits, tooLarge))) == 0) {
             // Only digits, as in code text: 32 pairs, each with a symbol.
             // The packing interleaves the lanes; the permutation puts them
-            // back in order.
-            const __m256i indices =
-                _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
-                                                             _mm256_maddubs_epi16(secondDigits, weights)),
-                                         0xD8);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lookUp(symbolOf, indices));
+            // back in order. Their symbols repeat with the numbers, so two
+            // steps down bring each into the first cycle.
+            __m256i numbers = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
+                                                                           _mm256_maddubs_epi16(secondDigits, weights)),
+                                                       0xD8);
+            static_assert(pairIndex(9, 9) < 3 * digitPairCycle);
+            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lookUp(symbolOfDigits, numbers));
             o += 32;
             used += 64;
             continue;
         }
-        // Any bytes: each pair's value looked up; a pair with a byte that is
-        // not ASCII or has no value there gives no symbol.
-        const Table128 valueOf = table128(tables.valueOfByte.data());
-        __m256i firstGood{};
-        __m256i secondGood{};
-        const __m256i firstIndices = pairIndices(valueOf, first, firstGood);
-        const __m256i secondIndices = pairIndices(valueOf, second, secondGood);
-        const __m256i indices = _mm256_permute4x64_epi64(_mm256_packus_epi16(firstIndices, secondIndices), 0xD8);
-        const __m256i good = _mm256_permute4x64_epi64(_mm256_packs_epi16(firstGood, secondGood), 0xD8);
-        const auto keep = static_cast<std::uint32_t>(_mm256_movemask_epi8(good));
-        o = reinterpret_cast<char*>(storeKept(lookUp(symbolOf, indices), keep, reinterpret_cast<unsigned char*>(o)));
+        o = decodeAnyPairs(tables, first, second, o);
         used += 64;
     }
     out = o;

@@ -36,8 +36,8 @@ VEL_AVX2_TARGET
 const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
                                  char*& out) noexcept {
     static_assert(sizeof digits.first == 64 && sizeof digits.second == 64);
-    const auto firstDigit = table64(digits.first.data());
-    const auto secondDigit = table64(digits.second.data());
+    const auto firstDigit = tableOf<4>(digits.first.data());
+    const auto secondDigit = tableOf<4>(digits.second.data());
     const __m256i bit5 = _mm256_set1_epi8(0x20);
     static_assert(sizeof keepPairs.front() == 16, "the shuffle of a mask begins 16 times the mask on");
     const std::uint8_t* const pairs = keepPairs.front().data();

@@ -37,46 +37,45 @@ VEL_AVX2_TARGET inline __m256i lanes(const void* low, const void* high) noexcept
                                    _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
 }
 
-// A table of 64 or 128 bytes as its 16-byte quarters, each in both lanes.
-struct Table64 {
-    __m256i quarter[4];
-};
-struct Table128 {
-    __m256i quarter[8];
+// The first 16 times `quarters` bytes of a table (3, 4 or 8 quarters), each
+// quarter in both lanes.
+template <std::size_t quarters>
+struct Table {
+    static_assert(quarters == 3 || quarters == 4 || quarters == 8);
+    __m256i quarter[quarters];
 };
 
-VEL_AVX2_TARGET inline Table64 table64(const void* bytes) noexcept {
-    const auto* b = static_cast<const unsigned char*>(bytes);
-    return {{bothLanes(b), bothLanes(b + 16), bothLanes(b + 32), bothLanes(b + 48)}};
+template <std::size_t quarters>
+VEL_AVX2_TARGET inline Table<quarters> tableOf(const void* bytes) noexcept {
+    Table<quarters> table{};
+    for (std::size_t q = 0; q < quarters; ++q) {
+        table.quarter[q] = bothLanes(static_cast<const unsigned char*>(bytes) + 16 * q);
+    }
+    return table;
 }
 
-VEL_AVX2_TARGET inline Table128 table128(const void* bytes) noexcept {
-    const auto* b = static_cast<const unsigned char*>(bytes);
-    return {{bothLanes(b), bothLanes(b + 16), bothLanes(b + 32), bothLanes(b + 48), bothLanes(b + 64),
-             bothLanes(b + 80), bothLanes(b + 96), bothLanes(b + 112)}};
-}
-
-// Looks up each byte of index in four quarters from the first: bits 0 to 3
-// pick a byte of a quarter, bits 4 and 5 the quarter; bit 7 must be clear.
-VEL_AVX2_TARGET inline __m256i lookUp4(const __m256i* quarter, __m256i index) noexcept {
-    // Bits 4 and 5 moved to the top, where the blends look.
+// Looks up each byte of index in the table: bits 0 to 3 pick a byte of a
+// quarter, bits 4 to 6 the quarter (blends look at the top bit, where a
+// shift moves each of them); bit 7 must be clear, and an index beyond the
+// quarters gives any of their bytes.
+template <std::size_t quarters>
+VEL_AVX2_TARGET inline __m256i lookUp(const Table<quarters>& table, __m256i index) noexcept {
+    const auto pick = [&](std::size_t q) VEL_AVX2_TARGET { return _mm256_shuffle_epi8(table.quarter[q], index); };
     const __m256i bit4 = _mm256_slli_epi16(index, 3);
     const __m256i bit5 = _mm256_slli_epi16(index, 2);
-    const __m256i low =
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[0], index), _mm256_shuffle_epi8(quarter[1], index), bit4);
-    const __m256i high =
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[2], index), _mm256_shuffle_epi8(quarter[3], index), bit4);
-    return _mm256_blendv_epi8(low, high, bit5);
-}
-
-VEL_AVX2_TARGET inline __m256i lookUp(const Table64& table, __m256i index) noexcept {
-    return lookUp4(table.quarter, index);
-}
-
-// The same with bit 6 picking the half of the table.
-VEL_AVX2_TARGET inline __m256i lookUp(const Table128& table, __m256i index) noexcept {
-    return _mm256_blendv_epi8(lookUp4(table.quarter, index), lookUp4(table.quarter + 4, index),
-                              _mm256_slli_epi16(index, 1));
+    const __m256i low = _mm256_blendv_epi8(pick(0), pick(1), bit4);
+    if constexpr (quarters == 3) {
+        return _mm256_blendv_epi8(low, pick(2), bit5);
+    } else {
+        const __m256i lowHalf = _mm256_blendv_epi8(low, _mm256_blendv_epi8(pick(2), pick(3), bit4), bit5);
+        if constexpr (quarters == 4) {
+            return lowHalf;
+        } else {
+            const __m256i high = _mm256_blendv_epi8(_mm256_blendv_epi8(pick(4), pick(5), bit4),
+                                                    _mm256_blendv_epi8(pick(6), pick(7), bit4), bit5);
+            return _mm256_blendv_epi8(lowHalf, high, _mm256_slli_epi16(index, 1));
+        }
+    }
 }
 
 }  // namespace vel::kernels::avx2Kernel
