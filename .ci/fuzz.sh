@@ -14,7 +14,7 @@ CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
 cmake --build "$build"
 
 mkdir -p "$build/artifacts"
-for target in options_fuzz encoder_fuzz decoder_fuzz roundtrip_fuzz; do
+for target in options_fuzz encoder_fuzz decoder_fuzz roundtrip_fuzz kernels_fuzz; do
   work="$build/corpus/$target"  # new inputs go here, the committed corpus stays as it is
   mkdir -p "$work"
   log="$build/$target.log"

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "format.hpp"
@@ -14,6 +15,30 @@ namespace {
 constexpr std::size_t passLimit = 16384;
 
 static_assert(kernels::decodeOverrun <= decoderSlack);
+
+// Pairs of digits whose numbers differ by kernels::digitPairCycle decode
+// alike, whatever the shift (it enters only modulo the alphabet size; the
+// extremes are tried as well).
+constexpr bool digitPairsRepeat() {
+    constexpr std::int64_t extremes[] = {std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max()};
+    const auto repeatsFor = [](std::int64_t shift) {
+        for (std::int64_t number = kernels::digitPairCycle; number <= kernels::pairIndex(9, 9); ++number) {
+            if (format::applyReverseShift(number, shift) !=
+                format::applyReverseShift(number - kernels::digitPairCycle, shift)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::int64_t shift = 1 - format::alphabetSize; shift < format::alphabetSize; ++shift) {
+        if (!repeatsFor(shift)) {
+            return false;
+        }
+    }
+    return repeatsFor(extremes[0]) && repeatsFor(extremes[1]);
+}
+static_assert(digitPairsRepeat());
 
 }  // namespace
 

@@ -13,12 +13,18 @@ namespace kernels {
 #ifdef VEL_KERNEL_AVX512
 extern const Kernel avx512;
 #endif
+#ifdef VEL_KERNEL_AVX2
+extern const Kernel avx2;
+#endif
 
 namespace {
 
 constexpr std::array built{
 #ifdef VEL_KERNEL_AVX512
     &avx512,
+#endif
+#ifdef VEL_KERNEL_AVX2
+    &avx2,
 #endif
     &portable,
 };

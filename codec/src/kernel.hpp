@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format.hpp"
 #include "vel/codec.hpp"
 
 namespace vel::kernels {
@@ -36,6 +37,11 @@ struct FoldedDigits {
 // Layouts that repeat within this many bytes are laid out by their pattern.
 inline constexpr std::size_t maxLayoutPeriod = 1024;
 
+// The bytes of a window of the pattern, and the high bit that marks a
+// separator in it.
+inline constexpr std::size_t windowSize = 16;
+inline constexpr std::uint8_t windowSeparator = 0x80;
+
 // A layout that repeats every `period` bytes: for every place in it,
 // digitMask and lineFeedMask tell which of the 64 bytes from there are
 // digits and which are line feeds (the others are spaces), and chunkDigits
@@ -47,6 +53,13 @@ struct LayoutPattern {
     std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
     std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
     std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
+    // The 16 bytes from every place as a byte shuffle of the digits from
+    // there: for a digit its index among them, for a separator the
+    // separator's byte with the high bit set (a shuffle gives 0 there). The
+    // 48 places after the period repeat its start, so that the four windows
+    // of 64 bytes can be read straight on. Left uninitialised: only the
+    // places of the period are written and read.
+    std::array<std::array<std::uint8_t, windowSize>, maxLayoutPeriod + 64 - windowSize> windows;
 };
 
 // The decoder's look-up of pairs: the value of each ASCII byte (a digit its
@@ -65,6 +78,12 @@ struct PairTables {
 static_assert(pairIndex(minusValue, 9) < PairTables{}.symbolOfValue.size() && plusValue > 9 && minusValue > 9 &&
                   plusValue != minusValue,
               "the index of every pair with a value has a place of its own");
+
+// The symbol of a pair of two digits depends only on its number (its
+// pairIndex) modulo this, as the number is shifted back modulo the size of
+// the alphabet (decoder.cpp, which fills the table, checks it): a kernel may
+// look up such a pair by the remainder alone.
+inline constexpr unsigned digitPairCycle = static_cast<unsigned>(format::alphabetSize);
 
 // How far past its output a kernel may store: the output of the encoder's
 // bulk function is at most two digits per input byte, and that of the others

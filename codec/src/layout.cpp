@@ -88,6 +88,16 @@ void Layout::makePattern(kernels::LayoutPattern& pattern,
         pattern.lineFeedMask[place] = lineFeedMask;
         pattern.chunkDigits[place] = static_cast<std::uint8_t>(std::popcount(digitMask));
     }
+    // The windows: each digit's index among the digits of the window, the
+    // separators marked.
+    for (std::uint64_t place = 0; place < period + 64 - kernels::windowSize; ++place) {
+        std::uint8_t digitsSoFar = 0;
+        for (std::size_t i = 0; i < kernels::windowSize; ++i) {
+            const char byte = places[place + i];
+            pattern.windows[place][i] =
+                byte == '\0' ? digitsSoFar++ : kernels::windowSeparator | static_cast<std::uint8_t>(byte);
+        }
+    }
     pattern.period = static_cast<std::uint32_t>(period);
     pattern.phaseStep = static_cast<std::uint32_t>(64 % period);
 }

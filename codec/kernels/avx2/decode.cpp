@@ -1,0 +1,186 @@
+// The decoder's functions of the AVX2 kernel.
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "target.hpp"
+#include "whitespace.hpp"
+
+namespace vel::kernels::avx2Kernel {
+namespace {
+
+// The ASCII white space by one look-up of the low nibble: each white-space
+// byte has a low nibble of its own, and the table holds, for each low
+// nibble, the white-space byte that has it, or a byte above 0x7F, which no
+// ASCII byte matches.
+constexpr auto whiteByLowNibble = [] {
+    std::array<std::uint8_t, 16> table{};
+    table.fill(0x80);
+    for (unsigned byte = 0; byte < 64; ++byte) {
+        if ((whitespace::asciiWhiteSpaceBits >> byte & 1U) != 0) {
+            table[byte & 0xFU] = static_cast<std::uint8_t>(byte);
+        }
+    }
+    return table;
+}();
+constexpr bool whiteSpaceLowNibblesDiffer() {
+    unsigned count = 0;
+    for (const std::uint8_t byte : whiteByLowNibble) {
+        count += byte < 0x80 ? 1 : 0;
+    }
+    return count == static_cast<unsigned>(std::popcount(whitespace::asciiWhiteSpaceBits));
+}
+static_assert(whiteSpaceLowNibblesDiffer(), "no two white-space bytes share a low nibble");
+
+// Shuffles that move the bytes of eight whose bit is set in the index to the
+// front, in order: for the first eight bytes of a lane, and for the second.
+constexpr auto keepFirstEight = [] {
+    std::array<std::uint64_t, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned to = 0;
+        for (unsigned from = 0; from < 8; ++from) {
+            if ((mask >> from & 1U) != 0) {
+                shuffles[mask] |= std::uint64_t{from} << (8 * to++);
+            }
+        }
+    }
+    return shuffles;
+}();
+constexpr auto keepSecondEight = [] {
+    std::array<std::uint64_t, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        shuffles[mask] = keepFirstEight[mask] | 0x0808080808080808ULL;
+    }
+    return shuffles;
+}();
+
+// Two shuffles of eight bytes, from low and high, as one of 16.
+VEL_AVX2_TARGET __m128i eights(const unsigned char* low, const unsigned char* high) noexcept {
+    return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low))),
+                                         reinterpret_cast<const __m64*>(high)));
+}
+
+// Stores the bytes of each eight of bytes whose bit is set in keep, in
+// order, at out (eight bytes may be written past them); returns the new
+// end.
+VEL_AVX2_TARGET unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsigned char* out) noexcept {
+    // The mask of each eight bytes, times 8, is where its shuffle begins
+    // (and has as many bits set as the mask).
+    const std::uint32_t at0 = keep << 3 & 0x7F8;
+    const std::uint32_t at1 = keep >> 5 & 0x7F8;
+    const std::uint32_t at2 = keep >> 13 & 0x7F8;
+    const std::uint32_t at3 = keep >> 21 & 0x7F8;
+    const auto* first = reinterpret_cast<const unsigned char*>(keepFirstEight.data());
+    const auto* second = reinterpret_cast<const unsigned char*>(keepSecondEight.data());
+    const __m256i kept =
+        _mm256_shuffle_epi8(bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(eights(first + at0, second + at1)),
+                                                           eights(first + at2, second + at3), 1));
+    const __m128i low = _mm256_castsi256_si128(kept);
+    const __m128i high = _mm256_extracti128_si256(kept, 1);
+    unsigned char* o = out;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
+    o += _mm_popcnt_u32(at0);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o), _mm_castsi128_ps(low));
+    o += _mm_popcnt_u32(at1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), high);
+    o += _mm_popcnt_u32(at2);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o), _mm_castsi128_ps(high));
+    return o + _mm_popcnt_u32(at3);
+}
+
+// The weights of the two values of a pair in pairIndex, and the largest
+// value of each (a sign or a digit, then a digit).
+static_assert(minusValue > plusValue && pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);
+constexpr short indexWeights = 1 << 8 | 10;
+constexpr short largestValues = 9 << 8 | minusValue;
+
+// The pairIndex of each pair of bytes (in 16 bits), and in good all ones
+// where both bytes are ASCII and have a value that their place allows.
+VEL_AVX2_TARGET __m256i pairIndices(const Table<8>& valueOf, __m256i pairs, __m256i& good) noexcept {
+    const __m256i values = lookUp(valueOf, pairs);
+    const __m256i largest = _mm256_set1_epi16(largestValues);
+    const __m256i allowed = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), pairs),
+                                                _mm256_cmpeq_epi8(_mm256_max_epu8(values, largest), largest));
+    good = _mm256_cmpeq_epi16(allowed, _mm256_set1_epi8(-1));
+    return _mm256_maddubs_epi16(values, _mm256_set1_epi16(indexWeights));
+}
+
+// Decodes 64 bytes of any kind: each pair's value looked up; a pair with a
+// byte that is not ASCII or has no value there gives no symbol. Kept out of
+// the loop over digits, which it would crowd.
+__attribute__((noinline)) VEL_AVX2_TARGET char* decodeAnyPairs(const PairTables& tables, __m256i first, __m256i second,
+                                                               char* out) noexcept {
+    const Table<8> valueOf = tableOf<8>(tables.valueOfByte.data());
+    const Table<8> symbolOf = tableOf<8>(tables.symbolOfValue.data());
+    __m256i firstGood{};
+    __m256i secondGood{};
+    const __m256i firstIndices = pairIndices(valueOf, first, firstGood);
+    const __m256i secondIndices = pairIndices(valueOf, second, secondGood);
+    const __m256i indices = _mm256_permute4x64_epi64(_mm256_packus_epi16(firstIndices, secondIndices), 0xD8);
+    const __m256i good = _mm256_permute4x64_epi64(_mm256_packs_epi16(firstGood, secondGood), 0xD8);
+    const auto keep = static_cast<std::uint32_t>(_mm256_movemask_epi8(good));
+    return reinterpret_cast<char*>(storeKept(lookUp(symbolOf, indices), keep, reinterpret_cast<unsigned char*>(out)));
+}
+
+}  // namespace
+
+VEL_AVX2_TARGET
+const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+    const __m256i white = bothLanes(whiteByLowNibble.data());
+    unsigned char* k = kept;
+    while (end - p >= 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (_mm256_movemask_epi8(bytes) != 0) {
+            break;
+        }
+        const auto keep = ~static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(white, bytes), bytes)));
+        k = storeKept(bytes, keep, k);
+        p += 32;
+    }
+    kept = k;
+    return p;
+}
+
+VEL_AVX2_TARGET
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+    static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
+    static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
+    const auto symbolOfDigits = tableOf<3>(tables.symbolOfValue.data());
+    const __m256i cycle = _mm256_set1_epi8(static_cast<char>(digitPairCycle));
+    const __m256i weights = _mm256_set1_epi16(indexWeights);
+    const __m256i zeros = _mm256_set1_epi8('0');
+    const __m256i tooLarge = _mm256_set1_epi8(0x80 - 10);
+    char* o = out;
+    std::size_t used = 0;
+    while (count - used >= 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used + 32));
+        const __m256i firstDigits = _mm256_sub_epi8(first, zeros);
+        const __m256i secondDigits = _mm256_sub_epi8(second, zeros);
+        // Adding tooLarge sets the high bit of everything but a digit's value.
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_adds_epu8(firstDigits, tooLarge),
+                                                 _mm256_adds_epu8(secondDigits, tooLarge))) == 0) {
+            // Only digits, as in code text: 32 pairs, each with a symbol.
+            // The packing interleaves the lanes; the permutation puts them
+            // back in order. Their symbols repeat with the numbers, so two
+            // steps down bring each into the first cycle.
+            __m256i numbers = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
+                                                                           _mm256_maddubs_epi16(secondDigits, weights)),
+                                                       0xD8);
+            static_assert(pairIndex(9, 9) < 3 * digitPairCycle);
+            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lookUp(symbolOfDigits, numbers));
+            o += 32;
+            used += 64;
+            continue;
+        }
+        o = decodeAnyPairs(tables, first, second, o);
+        used += 64;
+    }
+    out = o;
+    return used;
+}
+
+}  // namespace vel::kernels::avx2Kernel

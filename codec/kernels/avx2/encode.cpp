@@ -1,0 +1,120 @@
+// The encoder's functions of the AVX2 kernel.
+#include <array>
+#include <cstdint>
+
+#include "target.hpp"
+
+namespace vel::kernels::avx2Kernel {
+namespace {
+
+// Shuffles that move the pairs of bytes of 16 whose bit is set in the index
+// to the front, in order.
+constexpr auto keepPairs = [] {
+    std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned to = 0;
+        for (unsigned from = 0; from < 8; ++from) {
+            if ((mask >> from & 1U) != 0) {
+                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from);
+                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from + 1);
+            }
+        }
+    }
+    return shuffles;
+}();
+
+// Stores the digits of eight bytes, those of the bytes with a code (as many
+// as the bits set in kept) at the front, and returns the end of those.
+VEL_AVX2_TARGET char* storePairs(__m128i digits, std::uint32_t kept, char* out) noexcept {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
+    return out + 2 * static_cast<std::ptrdiff_t>(_mm_popcnt_u32(kept));
+}
+
+}  // namespace
+
+VEL_AVX2_TARGET
+const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
+                                 char*& out) noexcept {
+    static_assert(sizeof digits.first == 64 && sizeof digits.second == 64);
+    const auto firstDigit = tableOf<4>(digits.first.data());
+    const auto secondDigit = tableOf<4>(digits.second.data());
+    const __m256i bit5 = _mm256_set1_epi8(0x20);
+    static_assert(sizeof keepPairs.front() == 16, "the shuffle of a mask begins 16 times the mask on");
+    const std::uint8_t* const pairs = keepPairs.front().data();
+    char* o = out;
+    while (end - p >= 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (_mm256_movemask_epi8(bytes) != 0) {
+            break;
+        }
+        // Folded: bit 5 cleared where bit 6 is set (lower case to upper).
+        // The look-ups use the low six bits; bytes below 0x20 share their
+        // places with letters and are rejected by the comparison.
+        const __m256i folded = _mm256_andnot_si256(_mm256_and_si256(_mm256_srli_epi16(bytes, 1), bit5), bytes);
+        const __m256i first = lookUp(firstDigit, folded);
+        const __m256i second = lookUp(secondDigit, folded);
+        const auto keep =
+            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(first, _mm256_cmpgt_epi8(bit5, bytes))));
+        // The digits of bytes 0 to 7 and 16 to 23 (low), 8 to 15 and 24 to
+        // 31 (high), those of the bytes with a code moved to the front of
+        // each 16. The mask of each eight bytes, times 16, is where its
+        // shuffle begins (and has as many bits set as the mask).
+        const std::uint32_t at0 = keep << 4 & 0xFF0;
+        const std::uint32_t at1 = keep >> 4 & 0xFF0;
+        const std::uint32_t at2 = keep >> 12 & 0xFF0;
+        const std::uint32_t at3 = keep >> 20 & 0xFF0;
+        const __m256i low = _mm256_shuffle_epi8(_mm256_unpacklo_epi8(first, second), lanes(pairs + at0, pairs + at2));
+        const __m256i high = _mm256_shuffle_epi8(_mm256_unpackhi_epi8(first, second), lanes(pairs + at1, pairs + at3));
+        o = storePairs(_mm256_castsi256_si128(low), at0, o);
+        o = storePairs(_mm256_castsi256_si128(high), at1, o);
+        o = storePairs(_mm256_extracti128_si256(low, 1), at2, o);
+        o = storePairs(_mm256_extracti128_si256(high, 1), at3, o);
+        p += 32;
+    }
+    out = o;
+    return p;
+}
+
+VEL_AVX2_TARGET
+std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+                   char*& out) noexcept {
+    static_assert(windowSize == 16 && windowSeparator == 0x80,
+                  "a window is a lane, a separator a byte that shuffles to 0");
+    const __m256i ascii = _mm256_set1_epi8(0x7F);
+    const std::uint32_t period = pattern.period;
+    const std::uint32_t step = pattern.phaseStep;
+    std::uint32_t place = phase;
+    const char* d = digits;
+    char* o = out;
+    std::size_t left = count;
+    while (left >= 64) {
+        // The four windows of 64 bytes, and where their digits begin.
+        const std::uint64_t mask = pattern.digitMask[place];
+        const auto* const window = pattern.windows.data() + place;
+        const __m256i firstShuffle = lanes(window[0].data(), window[16].data());
+        const __m256i secondShuffle = lanes(window[32].data(), window[48].data());
+        const __m256i firstDigits = lanes(d, d + _mm_popcnt_u64(mask & 0xFFFF));
+        const __m256i secondDigits =
+            lanes(d + _mm_popcnt_u64(mask & 0xFFFFFFFF), d + _mm_popcnt_u64(mask & 0xFFFFFFFFFFFF));
+        // Digits are larger than any index: the larger of the shuffled byte
+        // and the window's byte is the digit, or the separator with its mark,
+        // which the mask clears.
+        const __m256i first =
+            _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(firstDigits, firstShuffle), firstShuffle), ascii);
+        const __m256i second =
+            _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(secondDigits, secondShuffle), secondShuffle), ascii);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), second);
+        const std::size_t used = pattern.chunkDigits[place];
+        d += used;
+        left -= used;
+        o += 64;
+        place += step;
+        place = place >= period ? place - period : place;
+    }
+    phase = place;
+    out = o;
+    return count - left;
+}
+
+}  // namespace vel::kernels::avx2Kernel

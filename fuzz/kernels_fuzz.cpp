@@ -1,0 +1,85 @@
+// Every vector kernel that this processor runs against the portable code:
+// the same text, shift, layout, pieces and room, through the encoder and the
+// decoder, must give the same result. The text is often reshaped onto a few
+// characters, so that the long runs of ASCII that the kernels take in whole
+// blocks are common.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "choices.hpp"
+#include "feeding.hpp"
+#include "vel/codec.hpp"
+
+namespace {
+
+// Characters onto which the bytes of the text may be mapped: plain text
+// (with bytes that the encoder drops), code text in groups and lines, code
+// text with signs and every ASCII white space, and a mix with bytes of
+// longer characters.
+constexpr std::array<std::string_view, 4> shapes = {
+    "abcdefghXYZ0189 .,!~\x01\x7F",
+    "0123456789 \n",
+    "0123456789+- \t\n\v\f\r",
+    "0123456789 aZ\n\xC2\xA0\xC4\xB1\xE2\x80",
+};
+
+// The text, reshaped when choice names a shape.
+std::string shaped(std::size_t choice, std::string text) {
+    if (choice < shapes.size()) {
+        const std::string_view shape = shapes[choice];
+        for (char& c : text) {
+            c = shape[static_cast<unsigned char>(c) % shape.size()];
+        }
+    }
+    return text;
+}
+
+std::string options(std::string_view kernel, std::int64_t shift) {
+    return " kernel " + std::string(kernel) + " -s " + std::to_string(shift);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    static const std::vector<std::string_view> kernels = reference::kernels(true);
+    FuzzedDataProvider data(bytes, size);
+    const std::int64_t shift = fuzz::chooseShift(data);
+    const std::int64_t groupSize = fuzz::chooseLayoutSize(data);
+    const std::int64_t lineSize = fuzz::chooseLayoutSize(data);
+    const std::vector<std::size_t> pieces = fuzz::choosePieces(data);
+    const bool littleRoom = data.ConsumeBool();
+    const std::size_t extra = data.ConsumeIntegralInRange<std::size_t>(0, 300);
+    const auto shape = data.ConsumeIntegralInRange<std::size_t>(0, shapes.size());
+    const std::string text = shaped(shape, fuzz::chooseText(data));
+
+    const std::size_t encoderRoom =
+        littleRoom ? static_cast<std::size_t>(vel::encodedSizeBound(8, {shift, groupSize, lineSize})) + extra : 0;
+    const std::size_t decoderRoom = littleRoom ? static_cast<std::size_t>(vel::decodedSizeBound(8)) + extra : 0;
+    const std::string encoded =
+        reference::encodeInPieces(text, shift, groupSize, lineSize, pieces, "portable", encoderRoom);
+    const std::string decoded = reference::decodeInPieces(text, shift, pieces, "portable", decoderRoom);
+    for (const std::string_view kernel : kernels) {
+        if (kernel == "portable") {
+            continue;
+        }
+        const std::string byKernel =
+            reference::encodeInPieces(text, shift, groupSize, lineSize, pieces, kernel, encoderRoom);
+        if (byKernel != encoded) {
+            fuzz::fail("encoded \"" + fuzz::escaped(byKernel) + "\" != portable \"" + fuzz::escaped(encoded) + "\"" +
+                           options(kernel, shift) + " -g " + std::to_string(groupSize) + " -l " +
+                           std::to_string(lineSize),
+                       text);
+        }
+        const std::string decodedByKernel = reference::decodeInPieces(text, shift, pieces, kernel, decoderRoom);
+        if (decodedByKernel != decoded) {
+            fuzz::fail("decoded \"" + fuzz::escaped(decodedByKernel) + "\" != portable \"" + fuzz::escaped(decoded) +
+                           "\"" + options(kernel, shift),
+                       text);
+        }
+    }
+    return 0;
+}
