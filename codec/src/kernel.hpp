@@ -122,8 +122,14 @@ struct Kernel {
                                char*& out) noexcept;
 };
 
-// The portable code: no bulk functions.
-inline constexpr Kernel portable{"portable", []() noexcept { return true; }, nullptr, nullptr, nullptr, nullptr};
+// The portable kernel (kernels/portable/): plain C++, always built, run
+// where no vector kernel runs.
+extern const Kernel portable;
+
+// No bulk functions: the portable code does everything a byte at a time, as
+// it does the head and the tail for the others. The reference against which
+// the others are checked.
+inline constexpr Kernel plain{"plain", []() noexcept { return true; }, nullptr, nullptr, nullptr, nullptr};
 
 // The kernel named name (empty: the fastest that runs here), or nullptr when
 // it is not built or does not run here.
