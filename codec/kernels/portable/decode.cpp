@@ -12,11 +12,11 @@ namespace {
 using words::Word;
 
 // The high bit of every white-space byte of a word of ASCII bytes: tab to
-// carriage return, and the space.
+// carriage return, and the space. (Each range is "at least its first byte"
+// without "at least the byte after its last".)
 constexpr Word whiteSpace(Word ascii) noexcept {
-    const Word controls = words::atLeast(ascii, '\t') & ~words::atLeast(ascii, '\r' + 1);
-    const Word space = words::atLeast(ascii, ' ') & ~words::atLeast(ascii, ' ' + 1);
-    return controls | space;
+    const auto atLeast = [ascii](std::uint8_t least) { return ascii + words::repeat(0x80 - least); };
+    return ((atLeast('\t') ^ atLeast('\r' + 1)) | (atLeast(' ') ^ atLeast(' ' + 1))) & words::highBits;
 }
 
 constexpr bool whiteSpaceAgrees() {
@@ -32,41 +32,45 @@ constexpr bool whiteSpaceAgrees() {
 }
 static_assert(whiteSpaceAgrees());
 
-// Whether all eight bytes are ASCII digits. (Within each byte: at least
-// '0', at most '9', and below 0x80; a carry out of a byte of 0x80 or more
-// only spoils a word that fails anyway.)
-constexpr bool allDigits(Word w) noexcept {
-    const Word digitBits =
-        ((w | words::highBits) - words::repeat('0')) & ~(w + words::repeat(0x7F - '9')) & ~w & words::highBits;
-    return digitBits == words::highBits;
+// The high bit of every byte that is not an ASCII digit, or (where a byte
+// is not ASCII) some high bit. (Within each byte: below '0', above '9', or
+// 0x80 and more; a carry out of a byte of 0x80 or more only touches the
+// next byte.)
+constexpr Word notDigits(Word w) noexcept {
+    return (~((w | words::highBits) - words::repeat('0')) | (w + words::repeat(0x7F - '9')) | w) & words::highBits;
 }
 
-constexpr bool allDigitsAgrees() {
+constexpr bool notDigitsAgrees() {
     for (unsigned byte = 0; byte < 0x100; ++byte) {
         for (unsigned place = 0; place < 8; ++place) {
             const Word w = (words::repeat('7') & ~(Word{0xFF} << (8 * place))) | Word{byte} << (8 * place);
-            if (allDigits(w) != (byte >= '0' && byte <= '9')) {
+            if ((notDigits(w) == 0) != (byte >= '0' && byte <= '9')) {
                 return false;
             }
         }
     }
     return true;
 }
-static_assert(allDigitsAgrees());
+static_assert(notDigitsAgrees());
 
 }  // namespace
 
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
     unsigned char* k = kept;
-    while (end - p >= static_cast<std::ptrdiff_t>(words::wordBytes)) {
-        const Word w = words::load(p);
-        if ((w & words::highBits) != 0) {
+    const auto keepWord = [&k](Word w) {
+        const unsigned drop = words::gatherHighBits(whiteSpace(w));
+        words::store(k, words::squeeze(w, words::squeezeTable.steps[drop]));
+        k += words::squeezeTable.count[drop];
+    };
+    constexpr std::size_t block = 2 * words::wordBytes;
+    for (; static_cast<std::size_t>(end - p) >= block; p += block) {
+        const Word first = words::load(p);
+        const Word second = words::load(p + words::wordBytes);
+        if (((first | second) & words::highBits) != 0) {
             break;
         }
-        const unsigned keep = words::gatherHighBits(~whiteSpace(w) & words::highBits);
-        words::store(k, words::squeeze(w, words::squeezeTable.steps[keep]));
-        k += words::squeezeTable.count[keep];
-        p += words::wordBytes;
+        keepWord(first);
+        keepWord(second);
     }
     kept = k;
     return p;
@@ -75,28 +79,39 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
     static_assert(pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1, "the value of two digits is their number");
     char* o = out;
-    std::size_t used = 0;
-    for (; count - used >= words::wordBytes; used += words::wordBytes) {
-        const Word w = words::load(bytes + used);
-        if (allDigits(w)) {
-            // Four pairs of digits: each pair's number in its first byte.
-            const Word values = w & words::repeat(0x0F);
-            const Word numbers = values * 10 + (values >> 8);
-            for (unsigned pair = 0; pair < 4; ++pair) {
-                o[pair] = tables.symbolOfValue[numbers >> (16 * pair) & 0xFF];
-            }
-            o += 4;
-            continue;
-        }
+    // Four pairs of digits: each pair's number in its first byte.
+    const auto digitPairs = [&tables, &o](Word w) {
+        const Word values = w & words::repeat(0x0F);
+        const Word numbers = values * 10 + (values >> 8);
         for (unsigned pair = 0; pair < 4; ++pair) {
-            const unsigned char first = bytes[used + 2 * pair];
-            const unsigned char second = bytes[used + 2 * pair + 1];
+            o[pair] = tables.symbolOfValue[numbers >> (16 * pair) & 0xFF];
+        }
+        o += 4;
+    };
+    // Four pairs of any bytes.
+    const auto anyPairs = [&tables, &o](const unsigned char* pairs) {
+        for (unsigned pair = 0; pair < 4; ++pair) {
+            const unsigned char first = pairs[2 * pair];
+            const unsigned char second = pairs[2 * pair + 1];
             const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
             const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
             // A sign or a digit, then a digit.
             if (firstValue <= minusValue && secondValue <= 9) {
                 *o++ = tables.symbolOfValue[pairIndex(firstValue, secondValue)];
             }
+        }
+    };
+    std::size_t used = 0;
+    constexpr std::size_t block = 2 * words::wordBytes;
+    for (; count - used >= block; used += block) {
+        const Word first = words::load(bytes + used);
+        const Word second = words::load(bytes + used + words::wordBytes);
+        if ((notDigits(first) | notDigits(second)) == 0) {
+            digitPairs(first);
+            digitPairs(second);
+        } else {
+            anyPairs(bytes + used);
+            anyPairs(bytes + used + words::wordBytes);
         }
     }
     out = o;

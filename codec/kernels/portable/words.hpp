@@ -60,8 +60,8 @@ constexpr Word spreadHighBits(Word high) noexcept {
     return (high << 1) - (high >> 7);
 }
 
-// How to squeeze the bytes of a word that a mask keeps (bit i: byte i) to
-// its low end, in order: the bytes to keep, then in three steps those that
+// How to squeeze the bytes of a word that a mask drops (bit i: byte i) out,
+// the others moving to its low end, in order: the bytes to keep, then in three steps those that
 // move down by one, two and four places (where they are by then), and the
 // number kept. Each step moves every byte at most once and onto a place
 // that is free by then, so the result does not depend on the bytes.
@@ -83,7 +83,7 @@ constexpr SqueezeTable makeSqueezeTable() noexcept {
         std::array<unsigned, 8> distance{};
         unsigned kept = 0;
         for (unsigned i = 0; i < 8; ++i) {
-            if ((mask >> i & 1U) != 0) {
+            if ((mask >> i & 1U) == 0) {
                 squeeze.keep |= Word{0xFF} << (8 * i);
                 place[i] = i;
                 distance[i] = i - kept;
@@ -92,7 +92,7 @@ constexpr SqueezeTable makeSqueezeTable() noexcept {
         }
         for (unsigned step = 0; step < 3; ++step) {
             for (unsigned i = 0; i < 8; ++i) {
-                if ((mask >> i & 1U) != 0 && (distance[i] >> step & 1U) != 0) {
+                if ((mask >> i & 1U) == 0 && (distance[i] >> step & 1U) != 0) {
                     squeeze.move[step] |= Word{0xFF} << (8 * place[i]);
                     place[i] -= 1U << step;
                 }
@@ -116,15 +116,15 @@ constexpr Word squeeze(Word w, const Squeeze& steps) noexcept {
 
 namespace checks {
 
-// Squeezing eight distinct bytes by every mask gives the kept ones in
-// order, at the low end.
+// Squeezing eight distinct bytes by every mask gives the others in order,
+// at the low end.
 constexpr bool squeezeKeepsOrder() {
     const Word bytes = 0x8877665544332211ULL;
     for (unsigned mask = 0; mask < 256; ++mask) {
         Word expected = 0;
         unsigned kept = 0;
         for (unsigned i = 0; i < 8; ++i) {
-            if ((mask >> i & 1U) != 0) {
+            if ((mask >> i & 1U) == 0) {
                 expected |= (bytes >> (8 * i) & 0xFF) << (8 * kept++);
             }
         }
