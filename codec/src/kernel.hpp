@@ -29,9 +29,21 @@ namespace vel::kernels {
 constexpr unsigned foldedPlace(unsigned byte) noexcept {
     return (byte & ~((byte >> 1) & 0x20U)) % 64;
 }
+//
+// pairs, where it is made, looks up two ASCII bytes at once, by the pair as
+// a 16-bit number (first + 256 * second): the digits of both bytes' codes,
+// in order, and how many they are. It is large, so the encoder makes it
+// only once a line is long, and only for a kernel that asks for it
+// (Kernel::pairDigits).
+struct PairDigits {
+    static constexpr std::size_t size = 0x7F7F + 1;
+    std::array<std::array<char, 4>, size> text;
+    std::array<std::uint8_t, size> count;
+};
 struct FoldedDigits {
     std::array<char, 64> first{};
     std::array<char, 64> second{};
+    const PairDigits* pairs = nullptr;
 };
 
 // Layouts that repeat within this many bytes are laid out by their pattern.
@@ -120,6 +132,9 @@ struct Kernel {
     // count).
     std::size_t (*decodePairs)(const PairTables& tables, const unsigned char* bytes, std::size_t count,
                                char*& out) noexcept;
+
+    // Whether encodeAscii looks up pairs (FoldedDigits::pairs) on long lines.
+    bool pairDigits = false;
 };
 
 // The portable kernel (kernels/portable/): plain C++, always built, run

@@ -10,6 +10,7 @@ const Kernel portable{"portable",
                       portableKernel::encodeAscii,
                       portableKernel::layOut,
                       portableKernel::keepAscii,
-                      portableKernel::decodePairs};
+                      portableKernel::decodePairs,
+                      true};
 
 }  // namespace vel::kernels
