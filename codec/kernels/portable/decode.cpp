@@ -59,11 +59,19 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     unsigned char* k = kept;
     const auto keepWord = [&k](Word w) {
         const unsigned drop = words::gatherHighBits(whiteSpace(w));
-        words::store(k, words::squeeze(w, words::squeezeTable.steps[drop]));
-        k += words::squeezeTable.count[drop];
+        const words::Splice& splice = words::spliceTable[drop];
+        if (splice.fits) {
+            words::store(k, w);
+            for (std::size_t i = 0; i < words::spliceStores; ++i) {
+                words::store(k + splice.at[i], w >> splice.shift[i]);
+            }
+        } else {
+            words::store(k, words::squeeze(w, words::squeezeTable.steps[drop]));
+        }
+        k += splice.kept;
     };
     constexpr std::size_t block = 2 * words::wordBytes;
-    for (; static_cast<std::size_t>(end - p) >= block; p += block) {
+    for (std::size_t blocks = static_cast<std::size_t>(end - p) / block; blocks > 0; --blocks, p += block) {
         const Word first = words::load(p);
         const Word second = words::load(p + words::wordBytes);
         if (((first | second) & words::highBits) != 0) {

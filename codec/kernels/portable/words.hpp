@@ -52,7 +52,9 @@ constexpr Word atLeast(Word ascii, std::uint8_t least) noexcept {
 // The high bits of a word (one per byte) gathered into eight bits, byte i
 // in bit i.
 constexpr unsigned gatherHighBits(Word high) noexcept {
-    return static_cast<unsigned>(((high >> 7) * 0x0102040810204080ULL) >> 56);
+    // Bit 8i + 7 goes to bit 56 + i; nothing else reaches the top byte, and
+    // no two bits meet on the way.
+    return static_cast<unsigned>((high * 0x0002040810204081ULL) >> 56);
 }
 
 // The whole byte for each high bit that is set.
@@ -114,6 +116,50 @@ constexpr Word squeeze(Word w, const Squeeze& steps) noexcept {
     return w;
 }
 
+// Another way to drop the bytes of a word that a mask drops (bit i: byte i)
+// when they are few: store the word, then, for each dropped byte but the
+// last of the word, the word moved down past that byte, where it was
+// dropped to. Stores that are not needed store the word again where it
+// was stored first, or repeat the last store that is (both change
+// nothing), so that there are always the same number. Where more are
+// needed, fits is false.
+inline constexpr std::size_t spliceStores = 3;
+struct Splice {
+    std::array<std::uint8_t, spliceStores> shift;  // in bits
+    std::array<std::uint8_t, spliceStores> at;     // in bytes from where the word went
+    std::uint8_t kept;
+    bool fits;
+};
+
+constexpr std::array<Splice, 256> makeSpliceTable() noexcept {
+    std::array<Splice, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        Splice& splice = table[mask];
+        unsigned stores = 0;
+        unsigned dropped = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((mask >> i & 1U) == 0) {
+                continue;
+            }
+            if (i + 1 < 8 && stores < spliceStores) {
+                splice.shift[stores] = static_cast<std::uint8_t>(8 * (i + 1));
+                splice.at[stores] = static_cast<std::uint8_t>(i - dropped);
+            }
+            stores += i + 1 < 8 ? 1 : 0;
+            ++dropped;
+        }
+        splice.fits = stores <= spliceStores;
+        for (unsigned i = stores; i < spliceStores && stores > 0; ++i) {
+            splice.shift[i] = splice.shift[stores - 1];
+            splice.at[i] = splice.at[stores - 1];
+        }
+        splice.kept = static_cast<std::uint8_t>(8 - dropped);
+    }
+    return table;
+}
+
+inline constexpr std::array<Splice, 256> spliceTable = makeSpliceTable();
+
 namespace checks {
 
 // Squeezing eight distinct bytes by every mask gives the others in order,
@@ -152,9 +198,42 @@ constexpr bool gatherAndSpread() {
     return true;
 }
 
+// Splicing eight distinct bytes (where it fits) gives the others in order,
+// at the start.
+constexpr bool spliceKeepsOrder() {
+    const Word bytes = 0x8877665544332211ULL;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        const Splice& splice = spliceTable[mask];
+        if (!splice.fits) {
+            continue;
+        }
+        std::array<std::uint8_t, 16> memory{};
+        const auto put = [&memory](unsigned at, Word w) {
+            for (unsigned i = 0; i < 8; ++i) {
+                memory[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
+            }
+        };
+        put(0, bytes);
+        for (unsigned i = 0; i < spliceStores; ++i) {
+            put(splice.at[i], bytes >> splice.shift[i]);
+        }
+        unsigned kept = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((mask >> i & 1U) == 0 && memory[kept++] != static_cast<std::uint8_t>(bytes >> (8 * i))) {
+                return false;
+            }
+        }
+        if (kept != splice.kept) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace checks
 
 static_assert(checks::squeezeKeepsOrder());
+static_assert(checks::spliceKeepsOrder());
 static_assert(checks::gatherAndSpread());
 static_assert(swapBytes(0x0102030405060708ULL) == 0x0807060504030201ULL);
 
