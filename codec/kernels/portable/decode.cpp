@@ -63,7 +63,7 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
         if (splice.fits) {
             words::store(k, w);
             for (std::size_t i = 0; i < words::spliceStores; ++i) {
-                words::store(k + splice.at[i], w >> splice.shift[i]);
+                words::store(k + splice.at[i], w >> (8 * splice.from[i]));
             }
         } else {
             words::store(k, words::squeeze(w, words::squeezeTable.steps[drop]));

@@ -125,8 +125,8 @@ constexpr Word squeeze(Word w, const Squeeze& steps) noexcept {
 // needed, fits is false.
 inline constexpr std::size_t spliceStores = 3;
 struct Splice {
-    std::array<std::uint8_t, spliceStores> shift;  // in bits
-    std::array<std::uint8_t, spliceStores> at;     // in bytes from where the word went
+    std::array<std::uint8_t, spliceStores> from;  // bytes into the word
+    std::array<std::uint8_t, spliceStores> at;    // bytes from where the word went
     std::uint8_t kept;
     bool fits;
 };
@@ -142,7 +142,7 @@ constexpr std::array<Splice, 256> makeSpliceTable() noexcept {
                 continue;
             }
             if (i + 1 < 8 && stores < spliceStores) {
-                splice.shift[stores] = static_cast<std::uint8_t>(8 * (i + 1));
+                splice.from[stores] = static_cast<std::uint8_t>(i + 1);
                 splice.at[stores] = static_cast<std::uint8_t>(i - dropped);
             }
             stores += i + 1 < 8 ? 1 : 0;
@@ -150,7 +150,7 @@ constexpr std::array<Splice, 256> makeSpliceTable() noexcept {
         }
         splice.fits = stores <= spliceStores;
         for (unsigned i = stores; i < spliceStores && stores > 0; ++i) {
-            splice.shift[i] = splice.shift[stores - 1];
+            splice.from[i] = splice.from[stores - 1];
             splice.at[i] = splice.at[stores - 1];
         }
         splice.kept = static_cast<std::uint8_t>(8 - dropped);
@@ -215,7 +215,7 @@ constexpr bool spliceKeepsOrder() {
         };
         put(0, bytes);
         for (unsigned i = 0; i < spliceStores; ++i) {
-            put(splice.at[i], bytes >> splice.shift[i]);
+            put(splice.at[i], bytes >> (8 * splice.from[i]));
         }
         unsigned kept = 0;
         for (unsigned i = 0; i < 8; ++i) {
