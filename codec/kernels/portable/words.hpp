@@ -123,7 +123,7 @@ constexpr Word squeeze(Word w, const Squeeze& steps) noexcept {
 // was stored first, or repeat the last store that is (both change
 // nothing), so that there are always the same number. Where more are
 // needed, fits is false.
-inline constexpr std::size_t spliceStores = 3;
+inline constexpr std::size_t spliceStores = 2;
 struct Splice {
     std::array<std::uint8_t, spliceStores> from;  // bytes into the word
     std::array<std::uint8_t, spliceStores> at;    // bytes from where the word went
