@@ -1,12 +1,14 @@
-// The seam between the portable code and the vector kernels.
+// The seam between the byte-at-a-time code of the encoder and decoder and
+// the kernels that do the bulk of the work.
 //
 // A kernel is a folder codec/kernels/NAME/ (built when NAME is listed in the
-// CMake cache variable VEL_KERNELS) that defines one `const Kernel` named
-// NAME in namespace vel::kernels and adds it to the list in dispatch.cpp.
-// Each of its functions does the middle of a buffer: whole blocks of the
-// size it likes, as far as it can, and returns where it stopped; the
-// portable code does the head and the tail, and everything a kernel leaves.
-// A function may be null: the portable code then does all of that work.
+// CMake cache variable VEL_KERNELS; kernels/portable/ always) that defines
+// one `const Kernel` named NAME in namespace vel::kernels and adds it to the
+// list in dispatch.cpp. Each of its functions does the middle of a buffer:
+// whole blocks of the size it likes, as far as it can, and returns where it
+// stopped; the byte-at-a-time code does the head and the tail, and
+// everything a kernel leaves. A function may be null: the byte-at-a-time
+// code then does all of that work.
 // Kernels read only the tables below, which the portable code derives from
 // the code format, so they cannot disagree with it.
 #pragma once
