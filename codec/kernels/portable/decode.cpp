@@ -1,5 +1,6 @@
 // The decoder's functions of the portable kernel: eight bytes at a time.
 #include <cstdint>
+#include <cstring>
 
 #include "kernel.hpp"
 #include "portable.hpp"
@@ -57,28 +58,31 @@ static_assert(notDigitsAgrees());
 
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
     unsigned char* k = kept;
-    const auto keepWord = [&k](Word w) {
+    // The word w read at `at`: the bytes after a dropped one are read from
+    // there again, moved down.
+    const auto keepWord = [&k](const unsigned char* at, Word w) {
         const unsigned drop = words::gatherHighBits(whiteSpace(w));
         const words::Splice& splice = words::spliceTable[drop];
         if (splice.fits) {
             words::store(k, w);
             for (std::size_t i = 0; i < words::spliceStores; ++i) {
-                words::store(k + splice.at[i], w >> (8 * splice.from[i]));
+                std::memcpy(k + splice.at[i], at + splice.from[i], words::wordBytes);
             }
         } else {
             words::store(k, words::squeeze(w, words::squeezeTable.steps[drop]));
         }
         k += splice.kept;
     };
+    // Two words at a time, with a word more to read behind them.
     constexpr std::size_t block = 2 * words::wordBytes;
-    for (std::size_t blocks = static_cast<std::size_t>(end - p) / block; blocks > 0; --blocks, p += block) {
+    for (; static_cast<std::size_t>(end - p) >= block + words::wordBytes; p += block) {
         const Word first = words::load(p);
         const Word second = words::load(p + words::wordBytes);
         if (((first | second) & words::highBits) != 0) {
             break;
         }
-        keepWord(first);
-        keepWord(second);
+        keepWord(p, first);
+        keepWord(p + words::wordBytes, second);
     }
     kept = k;
     return p;

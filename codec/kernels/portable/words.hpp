@@ -118,11 +118,12 @@ constexpr Word squeeze(Word w, const Squeeze& steps) noexcept {
 
 // Another way to drop the bytes of a word that a mask drops (bit i: byte i)
 // when they are few: store the word, then, for each dropped byte but the
-// last of the word, the word moved down past that byte, where it was
-// dropped to. Stores that are not needed store the word again where it
-// was stored first, or repeat the last store that is (both change
-// nothing), so that there are always the same number. Where more are
-// needed, fits is false.
+// last of the word, eight bytes from the one after it (the word moved down,
+// or read again from memory) where the dropped byte would have gone; the
+// bytes past the kept ones are left as they come. Stores that are not
+// needed store the word again where it was stored first, or repeat the last
+// store that is (both change nothing), so that there are always the same
+// number. Where more are needed, fits is false.
 inline constexpr std::size_t spliceStores = 2;
 struct Splice {
     std::array<std::uint8_t, spliceStores> from;  // bytes into the word
@@ -201,25 +202,29 @@ constexpr bool gatherAndSpread() {
 // Splicing eight distinct bytes (where it fits) gives the others in order,
 // at the start.
 constexpr bool spliceKeepsOrder() {
-    const Word bytes = 0x8877665544332211ULL;
+    // Eight distinct bytes, and the next eight in memory.
+    std::array<std::uint8_t, 16> source{};
+    for (unsigned i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+    }
     for (unsigned mask = 0; mask < 256; ++mask) {
         const Splice& splice = spliceTable[mask];
         if (!splice.fits) {
             continue;
         }
         std::array<std::uint8_t, 16> memory{};
-        const auto put = [&memory](unsigned at, Word w) {
+        const auto put = [&memory, &source](unsigned at, unsigned from) {
             for (unsigned i = 0; i < 8; ++i) {
-                memory[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
+                memory[at + i] = source[from + i];
             }
         };
-        put(0, bytes);
+        put(0, 0);
         for (unsigned i = 0; i < spliceStores; ++i) {
-            put(splice.at[i], bytes >> (8 * splice.from[i]));
+            put(splice.at[i], splice.from[i]);
         }
         unsigned kept = 0;
         for (unsigned i = 0; i < 8; ++i) {
-            if ((mask >> i & 1U) == 0 && memory[kept++] != static_cast<std::uint8_t>(bytes >> (8 * i))) {
+            if ((mask >> i & 1U) == 0 && memory[kept++] != source[i]) {
                 return false;
             }
         }
