@@ -112,7 +112,7 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
                    char*& out) noexcept {
     // The period from phase on as stretches; every stretch but the last ends
     // with one or two separators.
-    std::array<Stretch, maxLayoutPeriod> stretches;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled below
+    std::array<Stretch, maxLayoutPeriod> stretches;  // left uninitialised: filled as far as used
     std::size_t size = 0;
     std::size_t periodDigits = 0;
     std::size_t longest = 0;
