@@ -1,8 +1,11 @@
-// Every vector kernel that this processor runs against the portable code:
-// the same text, shift, layout, pieces and room, through the encoder and the
-// decoder, must give the same result. The text is often reshaped onto a few
+// Every kernel that this processor runs (the portable kernel everywhere)
+// against the portable code a byte at a time (kernel "plain"): the same
+// text, shift, layout, pieces and room, through the encoder and the decoder,
+// must give the same result. The text is often reshaped onto a few
 // characters, so that the long runs of ASCII that the kernels take in whole
-// blocks are common.
+// blocks are common; now and then the encoder's line is made long first, so
+// that the look-up of pairs of bytes, which the encoder makes for long lines
+// only, takes part.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,8 @@
 #include "vel/codec.hpp"
 
 namespace {
+
+constexpr std::string_view plain = "plain";
 
 // Characters onto which the bytes of the text may be mapped: plain text
 // (with bytes that the encoder drops), code text in groups and lines, code
@@ -38,6 +43,19 @@ std::string shaped(std::size_t choice, std::string text) {
     return text;
 }
 
+// A long start of a line: letters, digits and spaces.
+const std::string& longStart() {
+    static const std::string start = [] {
+        const std::string_view letters = "The quick brown fox jumps over the lazy dog 0123456789 ";
+        std::string text;
+        while (text.size() < 270000) {
+            text += letters;
+        }
+        return text;
+    }();
+    return start;
+}
+
 std::string options(std::string_view kernel, std::int64_t shift) {
     return " kernel " + std::string(kernel) + " -s " + std::to_string(shift);
 }
@@ -54,29 +72,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool littleRoom = data.ConsumeBool();
     const std::size_t extra = data.ConsumeIntegralInRange<std::size_t>(0, 300);
     const auto shape = data.ConsumeIntegralInRange<std::size_t>(0, shapes.size());
+    const bool longLine = data.ConsumeIntegralInRange<int>(0, 31) == 31;
     const std::string text = shaped(shape, fuzz::chooseText(data));
+    std::string line = text;
+    std::vector<std::size_t> linePieces = pieces;
+    if (longLine) {
+        // The long start in one piece (and a little of the text), then the
+        // text in the pieces chosen.
+        line = longStart() + text;
+        linePieces = {longStart().size() + text.size() % 8};
+        for (std::size_t fed = 0; fed < text.size();) {
+            for (const std::size_t piece : pieces) {
+                linePieces.push_back(piece);
+                fed += piece;
+            }
+        }
+    }
 
     const std::size_t encoderRoom =
         littleRoom ? static_cast<std::size_t>(vel::encodedSizeBound(8, {shift, groupSize, lineSize})) + extra : 0;
     const std::size_t decoderRoom = littleRoom ? static_cast<std::size_t>(vel::decodedSizeBound(8)) + extra : 0;
     const std::string encoded =
-        reference::encodeInPieces(text, shift, groupSize, lineSize, pieces, "portable", encoderRoom);
-    const std::string decoded = reference::decodeInPieces(text, shift, pieces, "portable", decoderRoom);
+        reference::encodeInPieces(line, shift, groupSize, lineSize, linePieces, plain, encoderRoom);
+    const std::string decoded = reference::decodeInPieces(text, shift, pieces, plain, decoderRoom);
     for (const std::string_view kernel : kernels) {
-        if (kernel == "portable") {
+        if (kernel == plain) {
             continue;
         }
         const std::string byKernel =
-            reference::encodeInPieces(text, shift, groupSize, lineSize, pieces, kernel, encoderRoom);
+            reference::encodeInPieces(line, shift, groupSize, lineSize, linePieces, kernel, encoderRoom);
         if (byKernel != encoded) {
-            fuzz::fail("encoded \"" + fuzz::escaped(byKernel) + "\" != portable \"" + fuzz::escaped(encoded) + "\"" +
+            fuzz::fail("encoded \"" + fuzz::escaped(byKernel) + "\" != plain \"" + fuzz::escaped(encoded) + "\"" +
                            options(kernel, shift) + " -g " + std::to_string(groupSize) + " -l " +
                            std::to_string(lineSize),
                        text);
         }
         const std::string decodedByKernel = reference::decodeInPieces(text, shift, pieces, kernel, decoderRoom);
         if (decodedByKernel != decoded) {
-            fuzz::fail("decoded \"" + fuzz::escaped(decodedByKernel) + "\" != portable \"" + fuzz::escaped(decoded) +
+            fuzz::fail("decoded \"" + fuzz::escaped(decodedByKernel) + "\" != plain \"" + fuzz::escaped(decoded) +
                            "\"" + options(kernel, shift),
                        text);
         }

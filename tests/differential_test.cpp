@@ -294,6 +294,33 @@ TEST(Differential, EncoderLargeResult) {
     }
 }
 
+TEST(Differential, EncoderLongLineEveryByteAtEveryOffset) {
+    // Far into a long line, where the encoder looks up two bytes at once:
+    // every byte value (but the line feed, which would end the line) at every
+    // offset of two words, among letters, digits and spaces.
+    std::mt19937_64 random(408);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+    std::string input(400000, ' ');
+    for (char& c : input) {
+        c = letters[random() % letters.size()];
+    }
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::size_t offset = 0; offset < 16 && byte != '\n'; ++offset) {
+            std::string block(16, ' ');
+            for (char& c : block) {
+                c = letters[random() % letters.size()];
+            }
+            block[offset] = static_cast<char>(byte);
+            input += block;
+        }
+    }
+    input += "z";
+    for (const Layout& layout : {Layout{0, 0}, Layout{5, 10}, Layout{1, 0}, Layout{0, 7}, Layout{17, 3}}) {
+        expectEncoderAgrees(input, randomShift(random), layout, {131072});
+        expectEncoderAgrees(input, randomShift(random), layout, {65537, 1, 7, 4093});
+    }
+}
+
 TEST(Differential, DecoderEveryByteAtEveryOffset) {
     std::mt19937_64 random(405);
     for (unsigned byte = 0; byte < 256; ++byte) {

@@ -262,11 +262,17 @@ TEST(Encoder, WritesOnlyIntoTheRoomGiven) {
 }
 
 TEST(Encoder, KernelsByName) {
-    EXPECT_EQ(vel::builtKernels().back(), "portable");
+    const auto kernels = vel::builtKernels();
+    ASSERT_GE(kernels.size(), 2U);
+    EXPECT_EQ(kernels[kernels.size() - 2], "portable");
+    EXPECT_EQ(kernels.back(), "plain");
     EXPECT_TRUE(vel::kernelRuns("portable"));
+    EXPECT_TRUE(vel::kernelRuns("plain"));
     EXPECT_FALSE(vel::kernelRuns("no such kernel"));
     EXPECT_EQ(vel::Encoder({.kernel = "portable"}).kernel(), "portable");
+    EXPECT_EQ(vel::Decoder({.kernel = "plain"}).kernel(), "plain");
     EXPECT_EQ(vel::Encoder({}).kernel(), vel::Decoder({}).kernel());  // the fastest that runs here
+    EXPECT_NE(vel::Encoder({}).kernel(), "plain");
     EXPECT_THROW(vel::Encoder({.kernel = "no such kernel"}), std::invalid_argument);
     EXPECT_THROW(vel::Decoder({.kernel = "no such kernel"}), std::invalid_argument);
 }

@@ -27,6 +27,7 @@ constexpr std::array built{
     &avx2,
 #endif
     &portable,
+    &plain,
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "format.hpp"
@@ -18,6 +20,10 @@ constexpr std::size_t passLimit = 16384;
 
 // Held-back spaces are released through the layout this many at a time.
 constexpr std::size_t spaceRun = 1024;
+
+// A kernel that looks up pairs of bytes gets their table once a line has
+// reached this length: before, making it would cost more than it saves.
+constexpr std::uint64_t pairDigitsFrom = std::uint64_t{1} << 18;
 
 // Bytes that share a place in the kernels' folded look-up have the same code:
 // a letter and its lower case, and nothing else that has a code.
@@ -56,6 +62,8 @@ struct Encoder::State {
     std::array<char, 2> dotlessIText{};  // U+0131, upper case I
     std::array<char, 2> longSText{};     // U+017F, upper case S
     kernels::FoldedDigits folded;
+    std::unique_ptr<kernels::PairDigits> pairDigits;  // folded.pairs, once made
+    std::uint64_t scanned = 0;                        // bytes of the line so far
 
     layout::Layout layout;
     // Layout by pattern, when the kernel has it and the layout repeats
@@ -85,6 +93,7 @@ struct Encoder::State {
         return saturating::add(laidOut, encoderSlack) <= static_cast<std::uint64_t>(outEnd - out);
     }
 
+    void makePairDigits() noexcept;
     const unsigned char* encodeBytes(const unsigned char* p, const unsigned char* end, char*& o) noexcept;
     void emit(const char* digits, std::size_t count) noexcept;
     bool release() noexcept;
@@ -121,6 +130,27 @@ bool findLastNonWhite(const unsigned char* begin, const unsigned char* end, std:
 }
 
 }  // namespace
+
+// Makes the look-up of pairs of bytes from that of single bytes; without
+// memory for it, the kernel goes on without.
+void Encoder::State::makePairDigits() noexcept {
+    pairDigits.reset(new (std::nothrow) kernels::PairDigits);
+    if (pairDigits == nullptr) {
+        return;
+    }
+    for (unsigned second = 0; second < 0x80; ++second) {
+        for (unsigned first = 0; first < 0x80; ++first) {
+            const unsigned pair = first + 256 * second;
+            if (pair < kernels::PairDigits::size) {
+                std::array<char, 4>& text = pairDigits->text[pair];
+                std::memcpy(text.data(), codeText[first].data(), 2);
+                std::memcpy(text.data() + digitCount[first], codeText[second].data(), 2);
+                pairDigits->count[pair] = static_cast<std::uint8_t>(digitCount[first] + digitCount[second]);
+            }
+        }
+    }
+    folded.pairs = pairDigits.get();
+}
 
 // Encodes the bytes from p to end into digits at o. Stops early, without
 // consuming it, at a character that end cuts short. Returns where it
@@ -281,6 +311,10 @@ pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char
             break;
         }
         p += white;
+    }
+    scanned += static_cast<std::size_t>(end - p);
+    if (kernel->pairDigits && folded.pairs == nullptr && scanned >= pairDigitsFrom) {
+        makePairDigits();
     }
     const bool direct = layout.none();
     char* const start = direct ? out : scratch.data();

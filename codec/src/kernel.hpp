@@ -1,12 +1,14 @@
-// The seam between the portable code and the vector kernels.
+// The seam between the byte-at-a-time code of the encoder and decoder and
+// the kernels that do the bulk of the work.
 //
 // A kernel is a folder codec/kernels/NAME/ (built when NAME is listed in the
-// CMake cache variable VEL_KERNELS) that defines one `const Kernel` named
-// NAME in namespace vel::kernels and adds it to the list in dispatch.cpp.
-// Each of its functions does the middle of a buffer: whole blocks of the
-// size it likes, as far as it can, and returns where it stopped; the
-// portable code does the head and the tail, and everything a kernel leaves.
-// A function may be null: the portable code then does all of that work.
+// CMake cache variable VEL_KERNELS; kernels/portable/ always) that defines
+// one `const Kernel` named NAME in namespace vel::kernels and adds it to the
+// list in dispatch.cpp. Each of its functions does the middle of a buffer:
+// whole blocks of the size it likes, as far as it can, and returns where it
+// stopped; the byte-at-a-time code does the head and the tail, and
+// everything a kernel leaves. A function may be null: the byte-at-a-time
+// code then does all of that work.
 // Kernels read only the tables below, which the portable code derives from
 // the code format, so they cannot disagree with it.
 #pragma once
@@ -29,9 +31,21 @@ namespace vel::kernels {
 constexpr unsigned foldedPlace(unsigned byte) noexcept {
     return (byte & ~((byte >> 1) & 0x20U)) % 64;
 }
+//
+// pairs, where it is made, looks up two ASCII bytes at once, by the pair as
+// a 16-bit number (first + 256 * second): the digits of both bytes' codes,
+// in order, and how many they are. It is large, so the encoder makes it
+// only once a line is long, and only for a kernel that asks for it
+// (Kernel::pairDigits).
+struct PairDigits {
+    static constexpr std::size_t size = 0x7F7F + 1;
+    std::array<std::array<char, 4>, size> text;
+    std::array<std::uint8_t, size> count;
+};
 struct FoldedDigits {
     std::array<char, 64> first{};
     std::array<char, 64> second{};
+    const PairDigits* pairs = nullptr;
 };
 
 // Layouts that repeat within this many bytes are laid out by their pattern.
@@ -120,10 +134,19 @@ struct Kernel {
     // count).
     std::size_t (*decodePairs)(const PairTables& tables, const unsigned char* bytes, std::size_t count,
                                char*& out) noexcept;
+
+    // Whether encodeAscii looks up pairs (FoldedDigits::pairs) on long lines.
+    bool pairDigits = false;
 };
 
-// The portable code: no bulk functions.
-inline constexpr Kernel portable{"portable", []() noexcept { return true; }, nullptr, nullptr, nullptr, nullptr};
+// The portable kernel (kernels/portable/): plain C++, always built, run
+// where no vector kernel runs.
+extern const Kernel portable;
+
+// No bulk functions: the portable code does everything a byte at a time, as
+// it does the head and the tail for the others. The reference against which
+// the others are checked.
+inline constexpr Kernel plain{"plain", []() noexcept { return true; }, nullptr, nullptr, nullptr, nullptr};
 
 // The kernel named name (empty: the fastest that runs here), or nullptr when
 // it is not built or does not run here.

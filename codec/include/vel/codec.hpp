@@ -42,9 +42,11 @@ inline constexpr std::string_view alphabet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456
 // How the encoder lays out its digits. groupSize > 0 cuts the digit string
 // into groups of that many digits separated by one space; lineSize > 0 then
 // ends a line after that many groups, or, without groups, after that many
-// digits. Zero or negative switches either off. kernel names the vector
-// kernel to use (see builtKernels); empty means the fastest one that this
-// processor runs, "portable" the portable code alone.
+// digits. Zero or negative switches either off. kernel names the kernel to
+// use (see builtKernels); empty means the fastest one that this processor
+// runs, "portable" the portable code alone (eight bytes at a time, on every
+// processor), "plain" the portable code a byte at a time (slow; the others
+// are checked against it).
 struct EncoderSettings {
     std::int64_t shift = 0;
     std::int64_t groupSize = 0;
@@ -114,8 +116,9 @@ constexpr std::uint64_t decodedSizeBound(std::uint64_t inputSize) noexcept {
     return saturating::add(inputSize / 2, decoderSlack);
 }
 
-// The kernels of this build, the fastest first; "portable" is always there
-// and always last. Which of them this processor runs: kernelRuns.
+// The kernels of this build, the fastest first; "portable" and "plain" are
+// always there and always last. Which of them this processor runs:
+// kernelRuns.
 std::span<const std::string_view> builtKernels() noexcept;
 bool kernelRuns(std::string_view name) noexcept;
 

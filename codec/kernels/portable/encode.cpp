@@ -1,0 +1,164 @@
+// The encoder's functions of the portable kernel.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "kernel.hpp"
+#include "portable.hpp"
+#include "words.hpp"
+
+namespace vel::kernels::portableKernel {
+namespace {
+
+using words::Word;
+
+// The digits of every ASCII byte, taken from the folded look-up: two where
+// the byte has a code, none where it has not (bytes below 0x20 never have
+// one).
+struct ByteDigits {
+    std::array<std::array<char, 2>, 128> text{};
+    std::array<std::uint8_t, 128> count{};
+};
+
+ByteDigits byteDigits(const FoldedDigits& folded) noexcept {
+    ByteDigits table;
+    for (unsigned byte = 0x20; byte < 0x80; ++byte) {
+        const unsigned place = foldedPlace(byte);
+        if ((static_cast<unsigned char>(folded.first[place]) & 0x80U) == 0) {
+            table.text[byte] = {folded.first[place], folded.second[place]};
+            table.count[byte] = 2;
+        }
+    }
+    return table;
+}
+
+// A stretch of a layout pattern: digits, then the separators before the
+// next digit (none where the period ends inside a run of digits).
+struct Stretch {
+    std::uint16_t digits;
+    std::uint16_t places;  // digits and separators
+    std::array<char, 2> separators;
+};
+static_assert(maxLayoutPeriod <= 0xFFFF);
+
+// Lays out one stretch. Its digits are copied copySize bytes at a time
+// (copySize at least the digits of every stretch, or 0: 16 at a time); the
+// bytes written past them are written over next.
+template <std::size_t copySize>
+void lay(const Stretch& stretch, const char*& d, char*& o) noexcept {
+    if constexpr (copySize == 0) {
+        for (std::size_t i = 0; i < stretch.digits; i += 16) {
+            std::memcpy(o + i, d + i, 16);
+        }
+    } else {
+        std::memcpy(o, d, copySize);
+    }
+    std::memcpy(o + stretch.digits, stretch.separators.data(), stretch.separators.size());
+    d += stretch.digits;
+    o += stretch.places;
+}
+
+// Lays out whole periods while a digit is left to follow the last one.
+template <std::size_t copySize>
+void layPeriods(const Stretch* stretches, std::size_t size, std::size_t periodDigits, const char*& d, char*& o,
+                std::size_t& left) noexcept {
+    while (left > periodDigits) {
+        for (std::size_t i = 0; i < size; ++i) {
+            lay<copySize>(stretches[i], d, o);
+        }
+        left -= periodDigits;
+    }
+}
+
+}  // namespace
+
+const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
+                                 char*& out) noexcept {
+    char* o = out;
+    if (digits.pairs != nullptr) {
+        // Two bytes at a time.
+        const PairDigits& pairs = *digits.pairs;
+        for (; end - p >= static_cast<std::ptrdiff_t>(words::wordBytes); p += words::wordBytes) {
+            const Word w = words::load(p);
+            if ((w & words::highBits) != 0) {
+                break;
+            }
+            for (unsigned i = 0; i < words::wordBytes / 2; ++i) {
+                const auto pair = static_cast<std::size_t>(w >> (16 * i) & 0xFFFF);
+                std::memcpy(o, pairs.text[pair].data(), 4);
+                o += pairs.count[pair];
+            }
+        }
+        out = o;
+        return p;
+    }
+    const ByteDigits table = byteDigits(digits);
+    for (; end - p >= static_cast<std::ptrdiff_t>(words::wordBytes); p += words::wordBytes) {
+        if ((words::load(p) & words::highBits) != 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < words::wordBytes; ++i) {
+            const unsigned char byte = p[i];
+            std::memcpy(o, table.text[byte].data(), 2);
+            o += table.count[byte];
+        }
+    }
+    out = o;
+    return p;
+}
+
+std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+                   char*& out) noexcept {
+    // The period from phase on as stretches; every stretch but the last ends
+    // with one or two separators.
+    std::array<Stretch, maxLayoutPeriod> stretches;  // left uninitialised: filled as far as used
+    std::size_t size = 0;
+    std::size_t periodDigits = 0;
+    std::size_t longest = 0;
+    Stretch current{};
+    std::uint32_t separators = 0;
+    std::uint32_t place = phase;
+    for (std::uint32_t i = 0; i < pattern.period; ++i) {
+        if ((pattern.digitMask[place] & 1U) != 0) {
+            if (separators > 0) {
+                stretches[size++] = current;
+                current = {};
+                separators = 0;
+            }
+            ++current.digits;
+            ++periodDigits;
+            longest = std::max<std::size_t>(longest, current.digits);
+        } else {
+            if (separators == current.separators.size()) {
+                return 0;
+            }
+            current.separators[separators++] = (pattern.lineFeedMask[place] & 1U) != 0 ? '\n' : ' ';
+        }
+        ++current.places;
+        place = place + 1 == pattern.period ? 0 : place + 1;
+    }
+    stretches[size++] = current;
+
+    const char* d = digits;
+    char* o = out;
+    std::size_t left = count;
+    if (longest <= 8) {
+        layPeriods<8>(stretches.data(), size, periodDigits, d, o, left);
+    } else if (longest <= 16) {
+        layPeriods<16>(stretches.data(), size, periodDigits, d, o, left);
+    } else {
+        layPeriods<0>(stretches.data(), size, periodDigits, d, o, left);
+    }
+    // Then stretches, each while a digit is left to follow its separators.
+    for (std::size_t i = 0; i < size && left > stretches[i].digits; ++i) {
+        lay<0>(stretches[i], d, o);
+        left -= stretches[i].digits;
+        place += stretches[i].places;
+    }
+    phase = place % pattern.period;
+    out = o;
+    return count - left;
+}
+
+}  // namespace vel::kernels::portableKernel

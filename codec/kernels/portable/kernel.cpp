@@ -1,0 +1,16 @@
+#include "kernel.hpp"
+
+#include "portable.hpp"
+
+namespace vel::kernels {
+
+extern const Kernel portable;
+const Kernel portable{"portable",
+                      []() noexcept { return true; },
+                      portableKernel::encodeAscii,
+                      portableKernel::layOut,
+                      portableKernel::keepAscii,
+                      portableKernel::decodePairs,
+                      true};
+
+}  // namespace vel::kernels
