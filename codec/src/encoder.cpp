@@ -62,8 +62,11 @@ struct Encoder::State {
     std::array<char, 2> dotlessIText{};  // U+0131, upper case I
     std::array<char, 2> longSText{};     // U+017F, upper case S
     kernels::FoldedDigits folded;
-    std::unique_ptr<kernels::PairDigits> pairDigits;  // folded.pairs, once made
-    std::uint64_t scanned = 0;                        // bytes of the line so far
+    // folded.pairs, once filled; taken with the encoder but not filled (nor
+    // its pages touched) before a line is long. Without memory for it, the
+    // kernel goes on without.
+    std::unique_ptr<kernels::PairDigits> pairDigits;
+    std::uint64_t scanned = 0;  // bytes of the line so far
 
     layout::Layout layout;
     // Layout by pattern, when the kernel has it and the layout repeats
@@ -131,13 +134,9 @@ bool findLastNonWhite(const unsigned char* begin, const unsigned char* end, std:
 
 }  // namespace
 
-// Makes the look-up of pairs of bytes from that of single bytes; without
-// memory for it, the kernel goes on without.
+// Fills the look-up of pairs of bytes (its memory, taken by the
+// constructor, untouched until now) from that of single bytes.
 void Encoder::State::makePairDigits() noexcept {
-    pairDigits.reset(new (std::nothrow) kernels::PairDigits);
-    if (pairDigits == nullptr) {
-        return;
-    }
     for (unsigned second = 0; second < 0x80; ++second) {
         for (unsigned first = 0; first < 0x80; ++first) {
             const unsigned pair = first + 256 * second;
@@ -313,7 +312,7 @@ pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char
         p += white;
     }
     scanned += static_cast<std::size_t>(end - p);
-    if (kernel->pairDigits && folded.pairs == nullptr && scanned >= pairDigitsFrom) {
+    if (pairDigits != nullptr && folded.pairs == nullptr && scanned >= pairDigitsFrom) {
         makePairDigits();
     }
     const bool direct = layout.none();
@@ -370,6 +369,9 @@ Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<Stat
     }
     if (s.kernel->layOut != nullptr) {
         s.layout.makePattern(s.pattern, s.places);
+    }
+    if (s.kernel->pairDigits) {
+        s.pairDigits.reset(new (std::nothrow) kernels::PairDigits);
     }
 }
 
