@@ -106,35 +106,41 @@ inline constexpr std::size_t encodeOverrun = encoderSlack;
 inline constexpr std::size_t keepOverrun = 64;
 inline constexpr std::size_t decodeOverrun = decoderSlack;
 
+// The bulk functions of a kernel, their types declared here once; a
+// kernel's header declares its own as `EncodeAscii encodeAscii;` and so on.
+//
+// Encodes ASCII bytes from p on into their digits at out (bytes without a
+// code give none), advancing out; stops where fewer than a block are left,
+// or at a block that holds a byte above 0x7F. out has room for two digits
+// per byte plus encodeOverrun.
+using EncodeAscii = const unsigned char*(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
+                                         char*& out) noexcept;
+
+// Lays out count digits by the pattern from place phase on, in whole blocks,
+// advancing phase and out; returns the number of digits used.
+using LayOut = std::size_t(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+                           char*& out) noexcept;
+
+// Copies the ASCII bytes from p on that are not white space to kept,
+// advancing kept; stops where fewer than a block are left, or at a block
+// that holds a byte above 0x7F. kept has room for keepOverrun bytes past the
+// input.
+using KeepAscii = const unsigned char*(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
+
+// Decodes whole blocks of pairs from bytes on, appending their symbols at
+// out, advancing out; returns the number of bytes used (even, at most
+// count).
+using DecodePairs = std::size_t(const PairTables& tables, const unsigned char* bytes, std::size_t count,
+                                char*& out) noexcept;
+
 struct Kernel {
     std::string_view name;
     // Whether this processor and its operating system run the kernel.
     bool (*runs)() noexcept;
-
-    // Encodes ASCII bytes from p on into their digits at out (bytes without
-    // a code give none), advancing out; stops where fewer than a block are
-    // left, or at a block that holds a byte above 0x7F. out has room for
-    // two digits per byte plus encodeOverrun.
-    const unsigned char* (*encodeAscii)(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
-                                        char*& out) noexcept;
-
-    // Lays out count digits by the pattern from place phase on, in whole
-    // blocks, advancing phase and out; returns the number of digits used.
-    std::size_t (*layOut)(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                          char*& out) noexcept;
-
-    // Copies the ASCII bytes from p on that are not white space to kept,
-    // advancing kept; stops where fewer than a block are left, or at a block
-    // that holds a byte above 0x7F. kept has room for keepOverrun bytes past
-    // the input.
-    const unsigned char* (*keepAscii)(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
-
-    // Decodes whole blocks of pairs from bytes on, appending their symbols
-    // at out, advancing out; returns the number of bytes used (even, at most
-    // count).
-    std::size_t (*decodePairs)(const PairTables& tables, const unsigned char* bytes, std::size_t count,
-                               char*& out) noexcept;
-
+    EncodeAscii* encodeAscii;
+    LayOut* layOut;
+    KeepAscii* keepAscii;
+    DecodePairs* decodePairs;
     // Whether encodeAscii looks up pairs (FoldedDigits::pairs) on long lines.
     bool pairDigits = false;
 };

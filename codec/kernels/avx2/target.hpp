@@ -19,12 +19,10 @@
 
 namespace vel::kernels::avx2Kernel {
 
-const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
-                                 char*& out) noexcept;
-std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                   char*& out) noexcept;
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept;
+EncodeAscii encodeAscii;
+LayOut layOut;
+KeepAscii keepAscii;
+DecodePairs decodePairs;
 
 // A 128-bit value in both lanes.
 VEL_AVX2_TARGET inline __m256i bothLanes(const void* sixteenBytes) noexcept {

@@ -14,11 +14,9 @@
 
 namespace vel::kernels::avx512Kernel {
 
-const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
-                                 char*& out) noexcept;
-std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                   char*& out) noexcept;
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept;
+EncodeAscii encodeAscii;
+LayOut layOut;
+KeepAscii keepAscii;
+DecodePairs decodePairs;
 
 }  // namespace vel::kernels::avx512Kernel
