@@ -24,7 +24,7 @@ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEL_WERROR=ON
 cmake --build "$build"
 # The probe of the size of standard input, built on the cli library.
-x86_64-w64-mingw32-g++-posix -std=c++20 -static -Wall -Wextra -Wpedantic -Werror -I. \
+x86_64-w64-mingw32-g++-posix -std=c++20 -static -Wall -Wextra -Wpedantic -Werror -Icli/include \
     -o "$build/file_size.exe" tests/windows/file_size.cpp "$build/cli/libcli.a"
 
 # The 64-bit loader itself where it is there: Debian's wine script prefers

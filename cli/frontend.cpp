@@ -4,7 +4,7 @@
 #include <span>
 
 #include "cli/io.hpp"
-#include "cli/platform.hpp"
+#include "platform.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

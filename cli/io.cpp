@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/platform.hpp"
+#include "platform.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "cli/platform.hpp"
+#include "platform.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <optional>
 
-#include "crack/model.hpp"
+#include "model.hpp"
 #include "vel/codec.hpp"
 
 namespace crack {

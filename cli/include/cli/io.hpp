@@ -14,7 +14,7 @@ namespace cli {
 
 // A byte buffer with uninitialised spare capacity, at least doubled when it
 // grows, of at most a quarter of the address space. Small blocks grow by
-// realloc. Where the system allows (cli/platform.hpp), a large block is
+// realloc. Where the system allows (cli/platform.hpp in the sources), a large block is
 // memory of its own, in whole huge pages and backed by them (on Linux: a
 // page fault per 2 MiB of a result of hundreds of MiB instead of one per
 // 4 KiB), and grown without copying.
