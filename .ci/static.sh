@@ -18,6 +18,9 @@ cxx_files() {
 }
 mapfile -t units < <(cxx_files '*.cpp')
 ((${#units[@]})) || { echo "static: no C++ files found"; exit 1; }
+# The Windows probe (tests/windows/) is built for Windows alone, by
+# .ci/windows.sh with warnings as errors; it has no compile command here.
+mapfile -t tidy_units < <(printf '%s\n' "${units[@]}" | grep -v '^tests/windows/')
 
 # The compile commands of everything, fuzz targets and benchmarks included;
 # nothing is built.
@@ -30,8 +33,8 @@ mapfile -t files < <(cxx_files '*.cpp' '*.hpp' | grep -vE '^(cli/printable_table
 echo "clang-format: ${#files[@]} files"
 clang-format --dry-run -Werror "${files[@]}"
 
-echo "clang-tidy: ${#units[@]} files"
-printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 || {
+echo "clang-tidy: ${#tidy_units[@]} files"
+printf '%s\n' "${tidy_units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 || {
   grep -vE '^[0-9]+ warnings? generated\.$' "$build/clang-tidy.log"
   echo "clang-tidy: findings above"
   exit 1

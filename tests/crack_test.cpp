@@ -34,8 +34,8 @@ TEST(Scorer, EnglishReadingComesFirst) {
         "MEET ME AT NOON BY THE OLD BRIDGE",
         "ATTACK AT DAWN",
         "THE 12 APOSTLES",
-        "A MAN WHO HAS NEVER GONE TO SCHOOL MAY STEAL FROM A FREIGHT CAR BUT IF HE HAS A UNIVERSITY EDUCATION HE "
-        "MAY STEAL THE WHOLE RAILROAD",
+        std::string("A MAN WHO HAS NEVER GONE TO SCHOOL MAY STEAL FROM A FREIGHT CAR BUT IF HE HAS A UNIVERSITY ") +
+            "EDUCATION HE MAY STEAL THE WHOLE RAILROAD",
     };
     for (const auto& message : messages) {
         for (const int shift : {0, 1, 16, 26, 27, 36}) {
