@@ -91,7 +91,7 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
     const uint8x16_t weight = vdupq_n_u8(firstWeight);
     std::array<uint8x16_t, 2> symbols{};
     std::array<uint8x16_t, 2> keep{};
-    for (unsigned half = 0; half < 2; ++half) {
+    for (std::size_t half = 0; half < 2; ++half) {
         const uint8x16x2_t pairs = vld2q_u8(bytes + 32 * half);
         const uint8x16_t first = lookUp(valueOf, pairs.val[0], none);
         const uint8x16_t second = lookUp(valueOf, pairs.val[1], none);
@@ -153,7 +153,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
         if (vmaxvq_u8(vmaxq_u8(vmaxq_u8(values[0], values[1]), vmaxq_u8(values[2], values[3]))) <= 9) {
             // Only digits, as in code text: 32 pairs, each with a symbol.
             // (A number below the cycle stays: the step down wraps round.)
-            for (unsigned half = 0; half < 2; ++half) {
+            for (std::size_t half = 0; half < 2; ++half) {
                 uint8x16_t numbers = vmlaq_u8(values[2 * half + 1], values[2 * half], weight);
                 numbers = vminq_u8(numbers, vsubq_u8(numbers, cycle));
                 vst1q_u8(reinterpret_cast<std::uint8_t*>(o), vqtbl4q_u8(symbolOfDigits, numbers));
