@@ -32,6 +32,7 @@ constexpr std::array built{
 #ifdef VEL_KERNEL_NEON
     &neon,
 #endif
+    // Always built, and run everywhere.
     &portable,
     &plain,
 };
