@@ -1,51 +1,12 @@
 // The decoder's functions of the NEON kernel.
 #include <array>
-#include <bit>
 #include <cstdint>
 
+#include "shuffles.hpp"
 #include "target.hpp"
-#include "whitespace.hpp"
 
 namespace vel::kernels::neonKernel {
 namespace {
-
-// The ASCII white space by one look-up of the low nibble: each white-space
-// byte has a low nibble of its own, and the table holds, for each low
-// nibble, the white-space byte that has it, or a byte above 0x7F, which no
-// ASCII byte matches.
-constexpr auto whiteByLowNibble = [] {
-    std::array<std::uint8_t, 16> table{};
-    table.fill(0x80);
-    for (unsigned byte = 0; byte < 64; ++byte) {
-        if ((whitespace::asciiWhiteSpaceBits >> byte & 1U) != 0) {
-            table[byte & 0xFU] = static_cast<std::uint8_t>(byte);
-        }
-    }
-    return table;
-}();
-constexpr bool whiteSpaceLowNibblesDiffer() {
-    unsigned count = 0;
-    for (const std::uint8_t byte : whiteByLowNibble) {
-        count += byte < 0x80 ? 1 : 0;
-    }
-    return count == static_cast<unsigned>(std::popcount(whitespace::asciiWhiteSpaceBits));
-}
-static_assert(whiteSpaceLowNibblesDiffer(), "no two white-space bytes share a low nibble");
-
-// Look-ups that move the bytes of eight whose bit is set in the index to the
-// front, in order.
-constexpr auto keepEight = [] {
-    std::array<std::array<std::uint8_t, 8>, 256> shuffles{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned to = 0;
-        for (unsigned from = 0; from < 8; ++from) {
-            if ((mask >> from & 1U) != 0) {
-                shuffles[mask][to++] = static_cast<std::uint8_t>(from);
-            }
-        }
-    }
-    return shuffles;
-}();
 
 // Stores the bytes of the 16 in bytes whose flag is set in the 16 bits of
 // kept from bit `at` on, in order, at out (up to eight bytes past them may
@@ -53,9 +14,9 @@ constexpr auto keepEight = [] {
 template <typename Byte>
 void storeKept(uint8x16_t bytes, std::uint64_t kept, std::uint64_t counts, unsigned at, Byte*& out) noexcept {
     auto* o = reinterpret_cast<std::uint8_t*>(out);
-    vst1_u8(o, vtbl1_u8(vget_low_u8(bytes), vld1_u8(keepEight[kept >> at & 0xFF].data())));
+    vst1_u8(o, vtbl1_u8(vget_low_u8(bytes), vld1_u8(shuffles::keepEight[kept >> at & 0xFF].data())));
     o += counts >> at & 0xFF;
-    vst1_u8(o, vtbl1_u8(vget_high_u8(bytes), vld1_u8(keepEight[kept >> (at + 8) & 0xFF].data())));
+    vst1_u8(o, vtbl1_u8(vget_high_u8(bytes), vld1_u8(shuffles::keepEight[kept >> (at + 8) & 0xFF].data())));
     o += counts >> (at + 8) & 0xFF;
     out = reinterpret_cast<Byte*>(o);
 }
@@ -109,7 +70,7 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
 }  // namespace
 
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
-    const uint8x16_t white = vld1q_u8(whiteByLowNibble.data());
+    const uint8x16_t white = vld1q_u8(shuffles::whiteByLowNibble.data());
     const uint8x16_t lowNibble = vdupq_n_u8(0x0F);
     unsigned char* k = kept;
     while (end - p >= 64) {

@@ -1,32 +1,16 @@
 // The encoder's functions of the NEON kernel.
-#include <array>
 #include <cstdint>
 
+#include "shuffles.hpp"
 #include "target.hpp"
 
 namespace vel::kernels::neonKernel {
 namespace {
 
-// Look-ups that move the pairs of bytes of 16 whose bit is set in the index
-// to the front, in order.
-constexpr auto keepPairs = [] {
-    std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned to = 0;
-        for (unsigned from = 0; from < 8; ++from) {
-            if ((mask >> from & 1U) != 0) {
-                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from);
-                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from + 1);
-            }
-        }
-    }
-    return shuffles;
-}();
-
 // Stores the digits of eight bytes, first and second digit in turn, those of
 // the bytes whose bit is set in kept at the front; advances out past them.
 inline void storePairs(uint8x16_t pairs, std::uint64_t kept, std::uint64_t count, char*& out) noexcept {
-    vst1q_u8(reinterpret_cast<std::uint8_t*>(out), vqtbl1q_u8(pairs, vld1q_u8(keepPairs[kept].data())));
+    vst1q_u8(reinterpret_cast<std::uint8_t*>(out), vqtbl1q_u8(pairs, vld1q_u8(shuffles::keepPairs[kept].data())));
     out += 2 * count;
 }
 
