@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "whitespace.hpp"
@@ -31,7 +32,7 @@ inline constexpr auto keepEight = [] {
 inline constexpr auto keepPairs = [] {
     std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
     for (unsigned mask = 0; mask < 256; ++mask) {
-        for (unsigned i = 0, kept = static_cast<unsigned>(std::popcount(mask)); i < kept; ++i) {
+        for (std::size_t i = 0, kept = static_cast<std::size_t>(std::popcount(mask)); i < kept; ++i) {
             shuffles[mask][2 * i] = static_cast<std::uint8_t>(2 * keepEight[mask][i]);
             shuffles[mask][2 * i + 1] = static_cast<std::uint8_t>(2 * keepEight[mask][i] + 1);
         }
