@@ -35,8 +35,8 @@ VEL_AVX2_TARGET unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsi
     const std::uint32_t at1 = keep >> 5 & 0x7F8;
     const std::uint32_t at2 = keep >> 13 & 0x7F8;
     const std::uint32_t at3 = keep >> 21 & 0x7F8;
-    const auto* first = shuffles::keepEight.front().data();
-    const auto* second = keepSecondEight.front().data();
+    const auto* first = reinterpret_cast<const std::uint8_t*>(shuffles::keepEight.data());
+    const auto* second = reinterpret_cast<const std::uint8_t*>(keepSecondEight.data());
     const __m256i kept =
         _mm256_shuffle_epi8(bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(eights(first + at0, second + at1)),
                                                            eights(first + at2, second + at3), 1));
