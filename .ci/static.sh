@@ -33,8 +33,22 @@ mapfile -t files < <(cxx_files '*.cpp' '*.hpp' | grep -vE '^(cli/printable_table
 echo "clang-format: ${#files[@]} files"
 clang-format --dry-run -Werror "${files[@]}"
 
+# The NEON kernel compiles for aarch64 alone: it is read as for that target,
+# with the headers of the aarch64 cross compiler (g++-aarch64-linux-gnu).
 echo "clang-tidy: ${#tidy_units[@]} files"
-printf '%s\n' "${tidy_units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 || {
+host=()
+aarch64=()
+for unit in "${tidy_units[@]}"; do
+  if [[ $unit == codec/kernels/neon/* ]]; then aarch64+=("$unit"); else host+=("$unit"); fi
+done
+tidy_status=0
+printf '%s\n' "${host[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 ||
+  tidy_status=1
+if ((${#aarch64[@]})); then
+  printf '%s\n' "${aarch64[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet \
+    --extra-arg=--target=aarch64-linux-gnu >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
+fi
+((tidy_status == 0)) || {
   grep -vE '^[0-9]+ warnings? generated\.$' "$build/clang-tidy.log"
   echo "clang-tidy: findings above"
   exit 1

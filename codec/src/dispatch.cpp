@@ -16,6 +16,9 @@ extern const Kernel avx512;
 #ifdef VEL_KERNEL_AVX2
 extern const Kernel avx2;
 #endif
+#ifdef VEL_KERNEL_NEON
+extern const Kernel neon;
+#endif
 
 namespace {
 
@@ -26,6 +29,10 @@ constexpr std::array built{
 #ifdef VEL_KERNEL_AVX2
     &avx2,
 #endif
+#ifdef VEL_KERNEL_NEON
+    &neon,
+#endif
+    // Always built, and run everywhere.
     &portable,
     &plain,
 };

@@ -1,55 +1,20 @@
 // The decoder's functions of the AVX2 kernel.
 #include <array>
-#include <bit>
 #include <cstdint>
 
+#include "shuffles.hpp"
 #include "target.hpp"
-#include "whitespace.hpp"
 
 namespace vel::kernels::avx2Kernel {
 namespace {
 
-// The ASCII white space by one look-up of the low nibble: each white-space
-// byte has a low nibble of its own, and the table holds, for each low
-// nibble, the white-space byte that has it, or a byte above 0x7F, which no
-// ASCII byte matches.
-constexpr auto whiteByLowNibble = [] {
-    std::array<std::uint8_t, 16> table{};
-    table.fill(0x80);
-    for (unsigned byte = 0; byte < 64; ++byte) {
-        if ((whitespace::asciiWhiteSpaceBits >> byte & 1U) != 0) {
-            table[byte & 0xFU] = static_cast<std::uint8_t>(byte);
-        }
-    }
-    return table;
-}();
-constexpr bool whiteSpaceLowNibblesDiffer() {
-    unsigned count = 0;
-    for (const std::uint8_t byte : whiteByLowNibble) {
-        count += byte < 0x80 ? 1 : 0;
-    }
-    return count == static_cast<unsigned>(std::popcount(whitespace::asciiWhiteSpaceBits));
-}
-static_assert(whiteSpaceLowNibblesDiffer(), "no two white-space bytes share a low nibble");
-
-// Shuffles that move the bytes of eight whose bit is set in the index to the
-// front, in order: for the first eight bytes of a lane, and for the second.
-constexpr auto keepFirstEight = [] {
-    std::array<std::uint64_t, 256> shuffles{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned to = 0;
-        for (unsigned from = 0; from < 8; ++from) {
-            if ((mask >> from & 1U) != 0) {
-                shuffles[mask] |= std::uint64_t{from} << (8 * to++);
-            }
-        }
-    }
-    return shuffles;
-}();
+// The shuffles of the second eight bytes of a lane.
 constexpr auto keepSecondEight = [] {
-    std::array<std::uint64_t, 256> shuffles{};
+    std::array<std::array<std::uint8_t, 8>, 256> shuffles{};
     for (unsigned mask = 0; mask < 256; ++mask) {
-        shuffles[mask] = keepFirstEight[mask] | 0x0808080808080808ULL;
+        for (unsigned i = 0; i < 8; ++i) {
+            shuffles[mask][i] = static_cast<std::uint8_t>(shuffles::keepEight[mask][i] | 8U);
+        }
     }
     return shuffles;
 }();
@@ -70,8 +35,8 @@ VEL_AVX2_TARGET unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsi
     const std::uint32_t at1 = keep >> 5 & 0x7F8;
     const std::uint32_t at2 = keep >> 13 & 0x7F8;
     const std::uint32_t at3 = keep >> 21 & 0x7F8;
-    const auto* first = reinterpret_cast<const unsigned char*>(keepFirstEight.data());
-    const auto* second = reinterpret_cast<const unsigned char*>(keepSecondEight.data());
+    const auto* first = reinterpret_cast<const std::uint8_t*>(shuffles::keepEight.data());
+    const auto* second = reinterpret_cast<const std::uint8_t*>(keepSecondEight.data());
     const __m256i kept =
         _mm256_shuffle_epi8(bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(eights(first + at0, second + at1)),
                                                            eights(first + at2, second + at3), 1));
@@ -126,7 +91,7 @@ __attribute__((noinline)) VEL_AVX2_TARGET char* decodeAnyPairs(const PairTables&
 
 VEL_AVX2_TARGET
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
-    const __m256i white = bothLanes(whiteByLowNibble.data());
+    const __m256i white = bothLanes(shuffles::whiteByLowNibble.data());
     unsigned char* k = kept;
     while (end - p >= 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -1,27 +1,11 @@
 // The encoder's functions of the AVX2 kernel.
-#include <array>
 #include <cstdint>
 
+#include "shuffles.hpp"
 #include "target.hpp"
 
 namespace vel::kernels::avx2Kernel {
 namespace {
-
-// Shuffles that move the pairs of bytes of 16 whose bit is set in the index
-// to the front, in order.
-constexpr auto keepPairs = [] {
-    std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned to = 0;
-        for (unsigned from = 0; from < 8; ++from) {
-            if ((mask >> from & 1U) != 0) {
-                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from);
-                shuffles[mask][to++] = static_cast<std::uint8_t>(2 * from + 1);
-            }
-        }
-    }
-    return shuffles;
-}();
 
 // Stores the digits of eight bytes, those of the bytes with a code (as many
 // as the bits set in kept) at the front, and returns the end of those.
@@ -39,8 +23,8 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
     const auto firstDigit = tableOf<4>(digits.first.data());
     const auto secondDigit = tableOf<4>(digits.second.data());
     const __m256i bit5 = _mm256_set1_epi8(0x20);
-    static_assert(sizeof keepPairs.front() == 16, "the shuffle of a mask begins 16 times the mask on");
-    const std::uint8_t* const pairs = keepPairs.front().data();
+    static_assert(sizeof shuffles::keepPairs.front() == 16, "the shuffle of a mask begins 16 times the mask on");
+    const std::uint8_t* const pairs = shuffles::keepPairs.front().data();
     char* o = out;
     while (end - p >= 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
