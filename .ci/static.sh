@@ -24,7 +24,7 @@ mapfile -t tidy_units < <(printf '%s\n' "${units[@]}" | grep -v '^tests/windows/
 
 # The compile commands of everything, fuzz targets and benchmarks included;
 # nothing is built.
-build=build-ci-static
+build="build-ci-static"
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON -DVEL_BENCHMARKS=ON >/dev/null
 
 # cli/printable_table.cpp and crack/model_table.cpp are generated: they are

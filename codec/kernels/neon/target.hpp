@@ -23,12 +23,10 @@
 
 namespace vel::kernels::neonKernel {
 
-const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
-                                 char*& out) noexcept;
-std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                   char*& out) noexcept;
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept;
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept;
+EncodeAscii encodeAscii;
+LayOut layOut;
+KeepAscii keepAscii;
+DecodePairs decodePairs;
 
 // The flags of 64 bytes (each all ones or zero), eight to a byte: byte i of
 // the result holds those of bytes 8i to 8i + 7 of the four registers taken

@@ -102,7 +102,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     };
     // Four pairs of any bytes.
     const auto anyPairs = [&tables, &o](const unsigned char* pairs) {
-        for (unsigned pair = 0; pair < 4; ++pair) {
+        for (std::size_t pair = 0; pair < 4; ++pair) {
             const unsigned char first = pairs[2 * pair];
             const unsigned char second = pairs[2 * pair + 1];
             const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;

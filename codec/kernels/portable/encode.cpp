@@ -110,6 +110,9 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
 
 std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
                    char*& out) noexcept {
+    if (pattern.period == 0) {
+        return 0;  // no pattern: the byte-at-a-time layout does it all
+    }
     // The period from phase on as stretches; every stretch but the last ends
     // with one or two separators.
     std::array<Stretch, maxLayoutPeriod> stretches;  // left uninitialised: filled as far as used

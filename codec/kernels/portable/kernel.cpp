@@ -4,7 +4,6 @@
 
 namespace vel::kernels {
 
-extern const Kernel portable;
 const Kernel portable{"portable",
                       []() noexcept { return true; },
                       portableKernel::encodeAscii,

@@ -80,13 +80,13 @@ struct SqueezeTable {
 constexpr SqueezeTable makeSqueezeTable() noexcept {
     SqueezeTable table;
     for (unsigned mask = 0; mask < 256; ++mask) {
-        Squeeze& squeeze = table.steps[mask];
+        Squeeze& entry = table.steps[mask];
         std::array<unsigned, 8> place{};  // where each kept byte is now
         std::array<unsigned, 8> distance{};
         unsigned kept = 0;
         for (unsigned i = 0; i < 8; ++i) {
             if ((mask >> i & 1U) == 0) {
-                squeeze.keep |= Word{0xFF} << (8 * i);
+                entry.keep |= Word{0xFF} << (8 * i);
                 place[i] = i;
                 distance[i] = i - kept;
                 ++kept;
@@ -95,7 +95,7 @@ constexpr SqueezeTable makeSqueezeTable() noexcept {
         for (unsigned step = 0; step < 3; ++step) {
             for (unsigned i = 0; i < 8; ++i) {
                 if ((mask >> i & 1U) == 0 && (distance[i] >> step & 1U) != 0) {
-                    squeeze.move[step] |= Word{0xFF} << (8 * place[i]);
+                    entry.move[step] |= Word{0xFF} << (8 * place[i]);
                     place[i] -= 1U << step;
                 }
             }
