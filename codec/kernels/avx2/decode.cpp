@@ -122,21 +122,57 @@ __attribute__((noinline)) VEL_AVX2_TARGET char* decodeAnyPairs(const PairTables&
     return reinterpret_cast<char*>(storeKept(lookUp(symbolOf, indices), keep, reinterpret_cast<unsigned char*>(out)));
 }
 
+// Makes the shuffles of the two masks, kept out of the loop.
+__attribute__((noinline)) void makeShuffles(KeepShuffles& shuffles, unsigned low, unsigned high) noexcept {
+    makeKeepShuffle(shuffles, low);
+    makeKeepShuffle(shuffles, high);
+}
+
 }  // namespace
 
 VEL_AVX2_TARGET
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(KeepShuffles* shuffles, const unsigned char* p, const unsigned char* end,
+                               unsigned char*& kept) noexcept {
+    static_assert((keepIndexMark & 0x8FU) == 0 && keepPadding < 0x80, "a shuffle ignores the mark");
     const __m256i white = bothLanes(whiteByLowNibble.data());
+    // The mask of the bytes of the block at p that are kept, or false at a
+    // byte above 0x7F.
+    const auto keepMask = [&](__m256i bytes, std::uint32_t& keep) VEL_AVX2_TARGET {
+        keep = ~static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(white, bytes), bytes)));
+        return _mm256_movemask_epi8(bytes) == 0;
+    };
     unsigned char* k = kept;
-    while (end - p >= 32) {
+    std::uint32_t keep = 0;
+    if (shuffles == nullptr) {
+        for (; end - p >= 32; p += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            if (!keepMask(bytes, keep)) {
+                break;
+            }
+            k = storeKept(bytes, keep, k);
+        }
+        kept = k;
+        return p;
+    }
+    for (; end - p >= 32; p += 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (_mm256_movemask_epi8(bytes) != 0) {
+        if (!keepMask(bytes, keep)) {
             break;
         }
-        const auto keep = ~static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(white, bytes), bytes)));
-        k = storeKept(bytes, keep, k);
-        p += 32;
+        // A shuffle for each lane, made when its mask first turns up.
+        const unsigned low = keep & 0xFFFFU;
+        const unsigned high = keep >> 16;
+        const auto& lowShuffle = shuffles->shuffle[low];
+        const auto& highShuffle = shuffles->shuffle[high];
+        if ((lowShuffle[0] == 0) | (highShuffle[0] == 0)) [[unlikely]] {
+            makeShuffles(*shuffles, low, high);
+        }
+        const __m256i kept32 = _mm256_shuffle_epi8(bytes, lanes(lowShuffle.data(), highShuffle.data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm256_castsi256_si128(kept32));
+        k += _mm_popcnt_u32(low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm256_extracti128_si256(kept32, 1));
+        k += _mm_popcnt_u32(high);
     }
     kept = k;
     return p;
