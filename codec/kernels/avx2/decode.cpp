@@ -135,32 +135,27 @@ const unsigned char* keepAscii(KeepShuffles* shuffles, const unsigned char* p, c
                                unsigned char*& kept) noexcept {
     static_assert((keepIndexMark & 0x8FU) == 0 && keepPadding < 0x80, "a shuffle ignores the mark");
     const __m256i white = bothLanes(whiteByLowNibble.data());
-    // The mask of the bytes of the block at p that are kept, or false at a
-    // byte above 0x7F.
-    const auto keepMask = [&](__m256i bytes, std::uint32_t& keep) VEL_AVX2_TARGET {
-        keep = ~static_cast<std::uint32_t>(
+    // The mask of the bytes of a block of ASCII that are kept.
+    const auto keepOf = [&](__m256i bytes) VEL_AVX2_TARGET {
+        return ~static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(white, bytes), bytes)));
-        return _mm256_movemask_epi8(bytes) == 0;
     };
+    const auto ascii = [](__m256i bytes) VEL_AVX2_TARGET { return _mm256_movemask_epi8(bytes) == 0; };
     unsigned char* k = kept;
-    std::uint32_t keep = 0;
     if (shuffles == nullptr) {
         for (; end - p >= 32; p += 32) {
             const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            if (!keepMask(bytes, keep)) {
+            if (!ascii(bytes)) {
                 break;
             }
-            k = storeKept(bytes, keep, k);
+            k = storeKept(bytes, keepOf(bytes), k);
         }
         kept = k;
         return p;
     }
-    for (; end - p >= 32; p += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (!keepMask(bytes, keep)) {
-            break;
-        }
-        // A shuffle for each lane, made when its mask first turns up.
+    // Keeps the bytes of a block of ASCII by the shuffle of each lane, made
+    // when its mask first turns up.
+    const auto keepBlock = [&](__m256i bytes, std::uint32_t keep) VEL_AVX2_TARGET {
         const unsigned low = keep & 0xFFFFU;
         const unsigned high = keep >> 16;
         const auto& lowShuffle = shuffles->shuffle[low];
@@ -173,6 +168,24 @@ const unsigned char* keepAscii(KeepShuffles* shuffles, const unsigned char* p, c
         k += _mm_popcnt_u32(low);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm256_extracti128_si256(kept32, 1));
         k += _mm_popcnt_u32(high);
+    };
+    // Two blocks at a time while both are ASCII (one test for both), then
+    // one.
+    for (; end - p >= 64; p += 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        if (!ascii(_mm256_or_si256(first, second))) {
+            break;
+        }
+        keepBlock(first, keepOf(first));
+        keepBlock(second, keepOf(second));
+    }
+    for (; end - p >= 32; p += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (!ascii(bytes)) {
+            break;
+        }
+        keepBlock(bytes, keepOf(bytes));
     }
     kept = k;
     return p;
