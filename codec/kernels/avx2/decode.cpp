@@ -200,32 +200,51 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     const __m256i weights = _mm256_set1_epi16(indexWeights);
     const __m256i zeros = _mm256_set1_epi8('0');
     const __m256i tooLarge = _mm256_set1_epi8(0x80 - 10);
+    const auto load = [&](std::size_t at) VEL_AVX2_TARGET {
+        return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at)), zeros);
+    };
+    // Adding tooLarge sets the high bit of everything but a digit's value.
+    const auto allDigits = [&](__m256i values) VEL_AVX2_TARGET {
+        return _mm256_movemask_epi8(_mm256_adds_epu8(values, tooLarge)) == 0;
+    };
+    // The symbols of 32 pairs of digits. The packing interleaves the lanes;
+    // the permutation puts them back in order. Their symbols repeat with the
+    // numbers, so two steps down bring each into the first cycle.
+    const auto symbolsOfDigits = [&](__m256i firstDigits, __m256i secondDigits) VEL_AVX2_TARGET {
+        __m256i numbers = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
+                                                                       _mm256_maddubs_epi16(secondDigits, weights)),
+                                                   0xD8);
+        static_assert(pairIndex(9, 9) < 3 * digitPairCycle);
+        numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+        numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+        return lookUp(symbolOfDigits, numbers);
+    };
     char* o = out;
     std::size_t used = 0;
     while (count - used >= 64) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used + 32));
-        const __m256i firstDigits = _mm256_sub_epi8(first, zeros);
-        const __m256i secondDigits = _mm256_sub_epi8(second, zeros);
-        // Adding tooLarge sets the high bit of everything but a digit's value.
-        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_adds_epu8(firstDigits, tooLarge),
-                                                 _mm256_adds_epu8(secondDigits, tooLarge))) == 0) {
-            // Only digits, as in code text: 32 pairs, each with a symbol.
-            // The packing interleaves the lanes; the permutation puts them
-            // back in order. Their symbols repeat with the numbers, so two
-            // steps down bring each into the first cycle.
-            __m256i numbers = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
-                                                                           _mm256_maddubs_epi16(secondDigits, weights)),
-                                                       0xD8);
-            static_assert(pairIndex(9, 9) < 3 * digitPairCycle);
-            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
-            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lookUp(symbolOfDigits, numbers));
-            o += 32;
-            used += 64;
-            continue;
+        if (count - used >= 128) {
+            // Only digits, as in code text, in two blocks: 64 pairs, each
+            // with a symbol (one test for both).
+            const __m256i a = load(used);
+            const __m256i b = load(used + 32);
+            const __m256i c = load(used + 64);
+            const __m256i d = load(used + 96);
+            if (allDigits(_mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d)))) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), symbolsOfDigits(a, b));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), symbolsOfDigits(c, d));
+                o += 64;
+                used += 128;
+                continue;
+            }
         }
-        o = decodeAnyPairs(tables, first, second, o);
+        const __m256i firstDigits = load(used);
+        const __m256i secondDigits = load(used + 32);
+        if (allDigits(_mm256_max_epu8(firstDigits, secondDigits))) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), symbolsOfDigits(firstDigits, secondDigits));
+            o += 32;
+        } else {
+            o = decodeAnyPairs(tables, _mm256_add_epi8(firstDigits, zeros), _mm256_add_epi8(secondDigits, zeros), o);
+        }
         used += 64;
     }
     out = o;
