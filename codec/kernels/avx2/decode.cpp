@@ -160,7 +160,8 @@ const unsigned char* keepAscii(KeepShuffles* shuffles, const unsigned char* p, c
         const unsigned high = keep >> 16;
         const auto& lowShuffle = shuffles->shuffle[low];
         const auto& highShuffle = shuffles->shuffle[high];
-        if ((lowShuffle[0] == 0) | (highShuffle[0] == 0)) [[unlikely]] {
+        // Every byte of a shuffle that is made has the mark; one test for both.
+        if ((lowShuffle[0] & highShuffle[0] & keepIndexMark) == 0) [[unlikely]] {
             makeShuffles(*shuffles, low, high);
         }
         const __m256i kept32 = _mm256_shuffle_epi8(bytes, lanes(lowShuffle.data(), highShuffle.data()));
