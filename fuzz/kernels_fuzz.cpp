@@ -3,9 +3,9 @@
 // text, shift, layout, pieces and room, through the encoder and the decoder,
 // must give the same result. The text is often reshaped onto a few
 // characters, so that the long runs of ASCII that the kernels take in whole
-// blocks are common; now and then the encoder's line is made long first, so
-// that the look-up of pairs of bytes, which the encoder makes for long lines
-// only, takes part.
+// blocks are common; now and then the encoder's line and the decoder's input
+// are made long first, so that what the coders make for long input only (the
+// encoder's look-up of pairs of bytes, the decoder's shuffles) takes part.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,16 +43,24 @@ std::string shaped(std::size_t choice, std::string text) {
     return text;
 }
 
+// Text of some 270,000 bytes, the given one repeated.
+std::string repeated(std::string_view some) {
+    std::string text;
+    while (text.size() < 270000) {
+        text += some;
+    }
+    return text;
+}
+
 // A long start of a line: letters, digits and spaces.
 const std::string& longStart() {
-    static const std::string start = [] {
-        const std::string_view letters = "The quick brown fox jumps over the lazy dog 0123456789 ";
-        std::string text;
-        while (text.size() < 270000) {
-            text += letters;
-        }
-        return text;
-    }();
+    static const std::string start = repeated("The quick brown fox jumps over the lazy dog 0123456789 ");
+    return start;
+}
+
+// A long start of code text: digits and white space.
+const std::string& longCode() {
+    static const std::string start = repeated("01234 56789\n 13\t57 9 02468\r\n");
     return start;
 }
 
@@ -74,27 +82,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const auto shape = data.ConsumeIntegralInRange<std::size_t>(0, shapes.size());
     const bool longLine = data.ConsumeIntegralInRange<int>(0, 31) == 31;
     const std::string text = shaped(shape, fuzz::chooseText(data));
-    std::string line = text;
-    std::vector<std::size_t> linePieces = pieces;
-    if (longLine) {
-        // The long start in one piece (and a little of the text), then the
-        // text in the pieces chosen.
-        line = longStart() + text;
-        linePieces = {longStart().size() + text.size() % 8};
+    // With a long start: the start in one piece (and a little of the text),
+    // then the text in the pieces chosen.
+    const auto piecesAfter = [&](const std::string& start) {
+        std::vector<std::size_t> after = {start.size() + text.size() % 8};
         for (std::size_t fed = 0; fed < text.size();) {
             for (const std::size_t piece : pieces) {
-                linePieces.push_back(piece);
+                after.push_back(piece);
                 fed += piece;
             }
         }
-    }
+        return after;
+    };
+    const std::string line = longLine ? longStart() + text : text;
+    const std::vector<std::size_t> linePieces = longLine ? piecesAfter(longStart()) : pieces;
+    const std::string code = longLine ? longCode() + text : text;
+    const std::vector<std::size_t> codePieces = longLine ? piecesAfter(longCode()) : pieces;
 
     const std::size_t encoderRoom =
         littleRoom ? static_cast<std::size_t>(vel::encodedSizeBound(8, {shift, groupSize, lineSize})) + extra : 0;
     const std::size_t decoderRoom = littleRoom ? static_cast<std::size_t>(vel::decodedSizeBound(8)) + extra : 0;
     const std::string encoded =
         reference::encodeInPieces(line, shift, groupSize, lineSize, linePieces, plain, encoderRoom);
-    const std::string decoded = reference::decodeInPieces(text, shift, pieces, plain, decoderRoom);
+    const std::string decoded = reference::decodeInPieces(code, shift, codePieces, plain, decoderRoom);
     for (const std::string_view kernel : kernels) {
         if (kernel == plain) {
             continue;
@@ -107,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                            std::to_string(lineSize),
                        text);
         }
-        const std::string decodedByKernel = reference::decodeInPieces(text, shift, pieces, kernel, decoderRoom);
+        const std::string decodedByKernel = reference::decodeInPieces(code, shift, codePieces, kernel, decoderRoom);
         if (decodedByKernel != decoded) {
             fuzz::fail("decoded \"" + fuzz::escaped(decodedByKernel) + "\" != plain \"" + fuzz::escaped(decoded) +
                            "\"" + options(kernel, shift),

@@ -339,6 +339,40 @@ TEST(Differential, DecoderEveryByteAtEveryOffset) {
     }
 }
 
+TEST(Differential, DecoderLongInputEveryMaskAndByte) {
+    // Far into a long input, where a kernel may keep bytes by shuffles made
+    // as their masks turn up: every mask of white space over 16 bytes (white
+    // space of every ASCII kind where a bit is clear, digits where it is
+    // set), then every byte value at every offset of two blocks, among
+    // digits and white space.
+    std::mt19937_64 random(409);
+    const std::string white = " \t\n\v\f\r";
+    const auto digitOrWhite = [&] {
+        return random() % 5 == 0 ? white[random() % white.size()] : static_cast<char>('0' + random() % 10);
+    };
+    std::string input(300000, '0');
+    for (char& c : input) {
+        c = digitOrWhite();
+    }
+    for (unsigned mask = 0; mask < 0x10000; ++mask) {
+        for (unsigned bit = 0; bit < 16; ++bit) {
+            input += (mask >> bit & 1U) != 0 ? static_cast<char>('0' + random() % 10) : white[random() % white.size()];
+        }
+    }
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::size_t offset = 0; offset < 64; ++offset) {
+            std::string block(64, '0');
+            for (char& c : block) {
+                c = digitOrWhite();
+            }
+            block[offset] = static_cast<char>(byte);
+            input += block;
+        }
+    }
+    expectDecoderAgrees(input, randomShift(random));
+    expectDecoderAgrees(input, randomShift(random), {131072, 65537, 1, 7, 4093});
+}
+
 TEST(Differential, DecoderPiecesCutAtEveryPosition) {
     std::mt19937_64 random(406);
     for (int round = 0; round < 24; ++round) {

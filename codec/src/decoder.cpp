@@ -1,6 +1,8 @@
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "format.hpp"
@@ -13,6 +15,11 @@ namespace vel {
 namespace {
 
 constexpr std::size_t passLimit = 16384;
+
+// A kernel that keeps bytes by KeepShuffles gets them once this much input
+// has been seen: each mask that turns up first costs a page of them, which
+// only a long input repays.
+constexpr std::uint64_t keepShufflesFrom = std::uint64_t{1} << 18;
 
 static_assert(kernels::decodeOverrun <= decoderSlack);
 
@@ -40,10 +47,23 @@ constexpr bool digitPairsRepeat() {
 }
 static_assert(digitPairsRepeat());
 
+// Memory from std::calloc, given back by std::free.
+struct FreeMemory {
+    void operator()(void* memory) const noexcept { std::free(memory); }
+};
+
 }  // namespace
 
 struct Decoder::State {
     const kernels::Kernel* kernel = nullptr;
+    // The kernel's shuffles, for a kernel that asks for them, where there
+    // is memory: taken with the decoder, zeroed by std::calloc, which leaves
+    // a large block's fresh pages untouched, so only the pages of the masks
+    // that turn up cost anything. Handed to the kernel (shufflesInUse) once
+    // the input is long.
+    std::unique_ptr<kernels::KeepShuffles, FreeMemory> keepShuffles;
+    kernels::KeepShuffles* shufflesInUse = nullptr;
+    std::uint64_t scanned = 0;  // bytes handed to passes, while they are few
 
     // The symbol of each pair of bytes (first byte + 256 * second byte), or 0
     // where the pair is rejected.
@@ -82,7 +102,7 @@ const unsigned char* Decoder::State::keepBytes(const unsigned char* p, const uns
         if (kernel->keepAscii != nullptr && p >= kernelFrom) {
             // Whole blocks of ASCII; the portable code takes the next block
             // when it holds other bytes.
-            p = kernel->keepAscii(p, end, k);
+            p = kernel->keepAscii(shufflesInUse, p, end, k);
             kernelFrom = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
             continue;
         }
@@ -139,6 +159,12 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
     if (hasOddByte) {
         *kept++ = oddByte;
     }
+    if (keepShuffles != nullptr && scanned < keepShufflesFrom) {
+        scanned += size;
+        if (scanned >= keepShufflesFrom) {
+            shufflesInUse = keepShuffles.get();
+        }
+    }
     const unsigned char* stop = keepBytes(p, end, final, kept);
     const auto count = static_cast<std::size_t>(kept - first);
     char* o = out;
@@ -162,6 +188,9 @@ Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<Stat
     s.kernel = kernels::choose(settings.kernel);
     if (s.kernel == nullptr) {
         throw std::invalid_argument("kernel not available here");
+    }
+    if (s.kernel->keepShuffles) {
+        s.keepShuffles.reset(static_cast<kernels::KeepShuffles*>(std::calloc(1, sizeof(kernels::KeepShuffles))));
     }
     s.tables.valueOfByte.fill(kernels::noValue);
     const auto accept = [&](unsigned char a, unsigned char b, std::int64_t number) {

@@ -10,13 +10,13 @@ namespace {
 
 // The shuffles of the second eight bytes of a lane.
 constexpr auto keepSecondEight = [] {
-    std::array<std::array<std::uint8_t, 8>, 256> shuffles{};
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         for (unsigned i = 0; i < 8; ++i) {
-            shuffles[mask][i] = static_cast<std::uint8_t>(shuffles::keepEight[mask][i] | 8U);
+            table[mask][i] = static_cast<std::uint8_t>(shuffles::keepEight[mask][i] | 8U);
         }
     }
-    return shuffles;
+    return table;
 }();
 
 // Two shuffles of eight bytes, from low and high, as one of 16.
@@ -87,21 +87,71 @@ __attribute__((noinline)) VEL_AVX2_TARGET char* decodeAnyPairs(const PairTables&
     return reinterpret_cast<char*>(storeKept(lookUp(symbolOf, indices), keep, reinterpret_cast<unsigned char*>(out)));
 }
 
+// Makes the shuffles of the two masks, kept out of the loop.
+__attribute__((noinline)) void makeShuffles(KeepShuffles& table, unsigned low, unsigned high) noexcept {
+    makeKeepShuffle(table, low);
+    makeKeepShuffle(table, high);
+}
+
 }  // namespace
 
 VEL_AVX2_TARGET
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const unsigned char* end,
+                               unsigned char*& kept) noexcept {
+    static_assert((keepIndexMark & 0x8FU) == 0 && keepPadding < 0x80, "a shuffle ignores the mark");
     const __m256i white = bothLanes(shuffles::whiteByLowNibble.data());
+    // The mask of the bytes of a block of ASCII that are kept.
+    const auto keepOf = [&](__m256i bytes) VEL_AVX2_TARGET {
+        return ~static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(white, bytes), bytes)));
+    };
+    const auto ascii = [](__m256i bytes) VEL_AVX2_TARGET { return _mm256_movemask_epi8(bytes) == 0; };
     unsigned char* k = kept;
-    while (end - p >= 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (_mm256_movemask_epi8(bytes) != 0) {
+    if (made == nullptr) {
+        for (; end - p >= 32; p += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            if (!ascii(bytes)) {
+                break;
+            }
+            k = storeKept(bytes, keepOf(bytes), k);
+        }
+        kept = k;
+        return p;
+    }
+    // Keeps the bytes of a block of ASCII by the shuffle of each lane, made
+    // when its mask first turns up.
+    const auto keepBlock = [&](__m256i bytes, std::uint32_t keep) VEL_AVX2_TARGET {
+        const unsigned low = keep & 0xFFFFU;
+        const unsigned high = keep >> 16;
+        const auto& lowShuffle = made->shuffle[low];
+        const auto& highShuffle = made->shuffle[high];
+        // Every byte of a shuffle that is made has the mark; one test for both.
+        if ((lowShuffle[0] & highShuffle[0] & keepIndexMark) == 0) [[unlikely]] {
+            makeShuffles(*made, low, high);
+        }
+        const __m256i kept32 = _mm256_shuffle_epi8(bytes, lanes(lowShuffle.data(), highShuffle.data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm256_castsi256_si128(kept32));
+        k += _mm_popcnt_u32(low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm256_extracti128_si256(kept32, 1));
+        k += _mm_popcnt_u32(high);
+    };
+    // Two blocks at a time while both are ASCII (one test for both), then
+    // one.
+    for (; end - p >= 64; p += 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        if (!ascii(_mm256_or_si256(first, second))) {
             break;
         }
-        const auto keep = ~static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(white, bytes), bytes)));
-        k = storeKept(bytes, keep, k);
-        p += 32;
+        keepBlock(first, keepOf(first));
+        keepBlock(second, keepOf(second));
+    }
+    for (; end - p >= 32; p += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (!ascii(bytes)) {
+            break;
+        }
+        keepBlock(bytes, keepOf(bytes));
     }
     kept = k;
     return p;
@@ -116,32 +166,51 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     const __m256i weights = _mm256_set1_epi16(indexWeights);
     const __m256i zeros = _mm256_set1_epi8('0');
     const __m256i tooLarge = _mm256_set1_epi8(0x80 - 10);
+    const auto load = [&](std::size_t at) VEL_AVX2_TARGET {
+        return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at)), zeros);
+    };
+    // Adding tooLarge sets the high bit of everything but a digit's value.
+    const auto allDigits = [&](__m256i values) VEL_AVX2_TARGET {
+        return _mm256_movemask_epi8(_mm256_adds_epu8(values, tooLarge)) == 0;
+    };
+    // The symbols of 32 pairs of digits. The packing interleaves the lanes;
+    // the permutation puts them back in order. Their symbols repeat with the
+    // numbers, so two steps down bring each into the first cycle.
+    const auto symbolsOfDigits = [&](__m256i firstDigits, __m256i secondDigits) VEL_AVX2_TARGET {
+        __m256i numbers = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
+                                                                       _mm256_maddubs_epi16(secondDigits, weights)),
+                                                   0xD8);
+        static_assert(pairIndex(9, 9) < 3 * digitPairCycle);
+        numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+        numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
+        return lookUp(symbolOfDigits, numbers);
+    };
     char* o = out;
     std::size_t used = 0;
     while (count - used >= 64) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + used + 32));
-        const __m256i firstDigits = _mm256_sub_epi8(first, zeros);
-        const __m256i secondDigits = _mm256_sub_epi8(second, zeros);
-        // Adding tooLarge sets the high bit of everything but a digit's value.
-        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_adds_epu8(firstDigits, tooLarge),
-                                                 _mm256_adds_epu8(secondDigits, tooLarge))) == 0) {
-            // Only digits, as in code text: 32 pairs, each with a symbol.
-            // The packing interleaves the lanes; the permutation puts them
-            // back in order. Their symbols repeat with the numbers, so two
-            // steps down bring each into the first cycle.
-            __m256i numbers = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_maddubs_epi16(firstDigits, weights),
-                                                                           _mm256_maddubs_epi16(secondDigits, weights)),
-                                                       0xD8);
-            static_assert(pairIndex(9, 9) < 3 * digitPairCycle);
-            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
-            numbers = _mm256_min_epu8(numbers, _mm256_sub_epi8(numbers, cycle));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), lookUp(symbolOfDigits, numbers));
-            o += 32;
-            used += 64;
-            continue;
+        if (count - used >= 128) {
+            // Only digits, as in code text, in two blocks: 64 pairs, each
+            // with a symbol (one test for both).
+            const __m256i a = load(used);
+            const __m256i b = load(used + 32);
+            const __m256i c = load(used + 64);
+            const __m256i d = load(used + 96);
+            if (allDigits(_mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d)))) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), symbolsOfDigits(a, b));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), symbolsOfDigits(c, d));
+                o += 64;
+                used += 128;
+                continue;
+            }
         }
-        o = decodeAnyPairs(tables, first, second, o);
+        const __m256i firstDigits = load(used);
+        const __m256i secondDigits = load(used + 32);
+        if (allDigits(_mm256_max_epu8(firstDigits, secondDigits))) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), symbolsOfDigits(firstDigits, secondDigits));
+            o += 32;
+        } else {
+            o = decodeAnyPairs(tables, _mm256_add_epi8(firstDigits, zeros), _mm256_add_epi8(secondDigits, zeros), o);
+        }
         used += 64;
     }
     out = o;

@@ -16,7 +16,13 @@ bool runs() noexcept {
 }  // namespace
 
 extern const Kernel avx2;
-const Kernel avx2{
-    "avx2", runs, avx2Kernel::encodeAscii, avx2Kernel::layOut, avx2Kernel::keepAscii, avx2Kernel::decodePairs};
+const Kernel avx2{"avx2",
+                  runs,
+                  avx2Kernel::encodeAscii,
+                  avx2Kernel::layOut,
+                  avx2Kernel::keepAscii,
+                  avx2Kernel::decodePairs,
+                  /*pairDigits=*/false,
+                  /*keepShuffles=*/true};
 
 }  // namespace vel::kernels

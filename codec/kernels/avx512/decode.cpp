@@ -24,7 +24,8 @@ constexpr std::array<std::uint8_t, 64> evenBytes = [] {
 }  // namespace
 
 VEL_AVX512_TARGET
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(KeepShuffles* /*shuffles*/, const unsigned char* p, const unsigned char* end,
+                               unsigned char*& kept) noexcept {
     const __m512i whiteBits = _mm512_set1_epi64(static_cast<std::int64_t>(whitespace::asciiWhiteSpaceBits));
     const __m512i last = _mm512_set1_epi8(0x3F);
     unsigned char* k = kept;

@@ -69,7 +69,8 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
 
 }  // namespace
 
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(KeepShuffles* /*shuffles*/, const unsigned char* p, const unsigned char* end,
+                               unsigned char*& kept) noexcept {
     const uint8x16_t white = vld1q_u8(shuffles::whiteByLowNibble.data());
     const uint8x16_t lowNibble = vdupq_n_u8(0x0F);
     unsigned char* k = kept;

@@ -56,7 +56,8 @@ static_assert(notDigitsAgrees());
 
 }  // namespace
 
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(KeepShuffles* /*shuffles*/, const unsigned char* p, const unsigned char* end,
+                               unsigned char*& kept) noexcept {
     unsigned char* k = kept;
     // The word w read at `at`: the bytes after a dropped one are read from
     // there again, moved down.
