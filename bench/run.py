@@ -218,7 +218,9 @@ def main():
     if len(builds) > 1:
         print()
         print("builds side by side, standard input a regular file: program/floor, program/tr")
-        print("%-24s" % "program" + "".join(" %17s" % os.path.basename(os.path.normpath(b))[-17:] for b in builds))
+        for number, build in enumerate(builds, 1):
+            print("build %d: %s" % (number, build))
+        print("%-24s" % "program" + "".join(" %17s" % ("build %d" % number) for number in range(1, len(builds) + 1)))
         for i, (name, _, _) in enumerate(summaries[0]):
             print("%-24s" % name + "".join(" %8.2f %8.2f" % (s[i][1], s[i][2]) for s in summaries))
 
