@@ -273,8 +273,8 @@ TEST(Encoder, KernelsByName) {
     EXPECT_EQ(vel::Decoder({.kernel = "plain"}).kernel(), "plain");
     EXPECT_EQ(vel::Encoder({}).kernel(), vel::Decoder({}).kernel());  // the fastest that runs here
     EXPECT_NE(vel::Encoder({}).kernel(), "plain");
-    EXPECT_THROW(vel::Encoder({.kernel = "no such kernel"}), std::invalid_argument);
-    EXPECT_THROW(vel::Decoder({.kernel = "no such kernel"}), std::invalid_argument);
+    EXPECT_THROW(static_cast<void>(vel::Encoder({.kernel = "no such kernel"}).kernel()), std::invalid_argument);
+    EXPECT_THROW(static_cast<void>(vel::Decoder({.kernel = "no such kernel"}).kernel()), std::invalid_argument);
 }
 
 TEST(LayoutLength, SaturatesInsteadOfWrappingAround) {
