@@ -76,6 +76,30 @@ struct LayoutPattern {
     std::array<std::array<std::uint8_t, windowSize>, maxLayoutPeriod + 64 - windowSize> windows;
 };
 
+// A layout by the pattern, 64 bytes a block, from place on. The period and
+// the step are copied in, so that they stay in registers while the kernel
+// stores bytes (which could alias the pattern).
+struct PatternWalk {
+    PatternWalk(const LayoutPattern& laidOutBy, std::uint32_t from) noexcept
+        : pattern(laidOutBy), period(laidOutBy.period), step(laidOutBy.phaseStep), place(from) {}
+
+    // Moves on past the block laid out from place: past the digits it took
+    // and the bytes it wrote, to the place where the next block begins.
+    void next(const char*& digits, std::size_t& left, char*& out) noexcept {
+        const std::size_t used = pattern.chunkDigits[place];
+        digits += used;
+        left -= used;
+        out += 64;
+        place += step;
+        place = place >= period ? place - period : place;
+    }
+
+    const LayoutPattern& pattern;
+    const std::uint32_t period;
+    const std::uint32_t step;
+    std::uint32_t place;
+};
+
 // The decoder's look-up of pairs: the value of each ASCII byte (a digit its
 // value, '+' plusValue, '-' minusValue, else noValue), and the symbol of a
 // pair (0 where it is rejected) by pairIndex of its two values.

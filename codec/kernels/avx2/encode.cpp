@@ -65,13 +65,12 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
     static_assert(windowSize == 16 && windowSeparator == 0x80,
                   "a window is a lane, a separator a byte that shuffles to 0");
     const __m256i ascii = _mm256_set1_epi8(0x7F);
-    const std::uint32_t period = pattern.period;
-    const std::uint32_t step = pattern.phaseStep;
-    std::uint32_t place = phase;
+    PatternWalk walk(pattern, phase);
     const char* d = digits;
     char* o = out;
     std::size_t left = count;
     while (left >= 64) {
+        const std::uint32_t place = walk.place;
         // The four windows of 64 bytes, and where their digits begin.
         const std::uint64_t mask = pattern.digitMask[place];
         const auto* const window = pattern.windows.data() + place;
@@ -89,14 +88,9 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
             _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(secondDigits, secondShuffle), secondShuffle), ascii);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), first);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), second);
-        const std::size_t used = pattern.chunkDigits[place];
-        d += used;
-        left -= used;
-        o += 64;
-        place += step;
-        place = place >= period ? place - period : place;
+        walk.next(d, left, o);
     }
-    phase = place;
+    phase = walk.place;
     out = o;
     return count - left;
 }

@@ -64,13 +64,12 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
                    char*& out) noexcept {
     const __m512i spaces = _mm512_set1_epi8(' ');
     const __m512i lineFeeds = _mm512_set1_epi8('\n');
-    const std::uint32_t period = pattern.period;
-    const std::uint32_t step = pattern.phaseStep;
-    std::uint32_t place = phase;
+    PatternWalk walk(pattern, phase);
     const char* d = digits;
     char* o = out;
     std::size_t left = count;
     while (left >= 64) {
+        const std::uint32_t place = walk.place;
         // The masks go straight from memory to mask registers.
         // (The intrinsic takes a pointer to non-const; it only reads.)
         const __mmask64 digitMask = _load_mask64(const_cast<__mmask64*>(&pattern.digitMask[place]));
@@ -80,14 +79,9 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
         __m512i chunk = _mm512_mask_expand_epi8(spaces, digitMask, next);
         chunk = _mm512_mask_mov_epi8(chunk, lineFeedMask, lineFeeds);
         _mm512_storeu_si512(o, chunk);
-        const std::size_t used = pattern.chunkDigits[place];
-        d += used;
-        left -= used;
-        o += 64;
-        place += step;
-        place = place >= period ? place - period : place;
+        walk.next(d, left, o);
     }
-    phase = place;
+    phase = walk.place;
     out = o;
     return count - left;
 }

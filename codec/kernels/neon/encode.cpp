@@ -62,13 +62,12 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
     static_assert(windowSize == 16 && windowSeparator == 0x80,
                   "a window is a register, a separator a byte that the look-up leaves as it was");
     const uint8x16_t ascii = vdupq_n_u8(0x7F);
-    const std::uint32_t period = pattern.period;
-    const std::uint32_t step = pattern.phaseStep;
-    std::uint32_t place = phase;
+    PatternWalk walk(pattern, phase);
     const char* d = digits;
     char* o = out;
     std::size_t left = count;
     while (left >= 64) {
+        const std::uint32_t place = walk.place;
         // The digits of each window of 16 bytes in 16 bits, and (the counts
         // multiplied) the digits before each window.
         const std::uint64_t counts =
@@ -84,14 +83,9 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
             vst1q_u8(reinterpret_cast<std::uint8_t*>(o + windowSize * w),
                      vqtbx1q_u8(vandq_u8(window, ascii), windowDigits, window));
         }
-        const std::size_t used = pattern.chunkDigits[place];
-        d += used;
-        left -= used;
-        o += 64;
-        place += step;
-        place = place >= period ? place - period : place;
+        walk.next(d, left, o);
     }
-    phase = place;
+    phase = walk.place;
     out = o;
     return count - left;
 }
