@@ -106,15 +106,6 @@ bool moveStandardInputBack(std::size_t count) noexcept {
 #endif
 }
 
-// Returns 0 or the errno of the failure.
-int closeStandardOutput() noexcept {
-#ifdef _WIN32
-    return _close(1) == 0 ? 0 : errno;
-#else
-    return ::close(1) == 0 ? 0 : errno;
-#endif
-}
-
 int writeAll(int fd, std::string_view text) noexcept {
     while (!text.empty()) {
         const std::ptrdiff_t written = writeSome(fd, text.data(), text.size());
@@ -221,6 +212,14 @@ int writeStandardOutput(std::string_view text) noexcept {
     return writeAll(1, text);
 }
 
+int closeStandardOutput() noexcept {
+#ifdef _WIN32
+    return _close(1) == 0 ? 0 : errno;
+#else
+    return ::close(1) == 0 ? 0 : errno;
+#endif
+}
+
 void writeStandardError(std::string_view text) noexcept {
     static_cast<void>(writeAll(2, text));
 }
@@ -312,11 +311,7 @@ bool writeResult(std::string_view program, OutputBuffer& out) {
     }
     *out.end() = '\n';
     out.resize(out.size() + 1);
-    int error = writeStandardOutput(out.view());
-    if (error == 0) {
-        error = closeStandardOutput();
-    }
-    if (error != 0) {
+    if (const int error = writeStandardOutput(out.view()); error != 0) {
         reportFailure(program, "error writing standard output", error);
         return false;
     }
