@@ -1,12 +1,12 @@
 #include "cli/io.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "platform.hpp"
@@ -225,18 +225,21 @@ void writeStandardError(std::string_view text) noexcept {
 }
 
 void reportFailure(std::string_view program, std::string_view what, int error) noexcept {
-    try {
-        std::string line(program);
-        line += ": ";
-        line += what;
-        line += ": ";
-        line += std::strerror(error);
-        line += '\n';
-        writeStandardError(line);
-    } catch (...) {
-        writeStandardError(what);
-        writeStandardError("\n");
+    // Put together without allocating, since memory may be what ran out; a
+    // line too long for the buffer goes out in its parts.
+    const std::string_view parts[] = {program, ": ", what, ": ", std::strerror(error), "\n"};
+    std::array<char, 1024> line{};
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > line.size() - size) {
+            for (const std::string_view each : parts) {
+                writeStandardError(each);
+            }
+            return;
+        }
+        size += part.copy(line.data() + size, part.size());
     }
+    writeStandardError(std::string_view(line.data(), size));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "cli/run.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -12,43 +13,57 @@
 namespace cli {
 namespace {
 
-// Reports a failure that ended the work early, under the program's name as
-// far as memory allows.
-void reportEnd(int argc, const char* const* argv, std::string_view fallbackName, std::string_view what,
-               int error) noexcept {
-    try {
-        reportFailure(programName(argc, argv, fallbackName), what, error);
-    } catch (...) {
-        reportFailure(fallbackName, what, error);
-    }
+// Memory kept back for throwing std::bad_alloc. The C++ run-time needs some
+// for every exception it throws; its own emergency store is made before
+// main and may have found none, and without either the process would end
+// by a signal. Allocation failures go through outOfMemory below, which
+// hands this back first.
+constexpr std::size_t reserveSize = std::size_t{8} << 10;
+void* reserve = nullptr;
+
+void outOfMemory() {
+    std::free(reserve);
+    reserve = nullptr;
+    throw std::bad_alloc();
+}
+
+// The program's name for a report made with no memory to spare: argv[0] as
+// startUp takes it, or fallbackName when the command line has none.
+std::string_view nameOf(int argc, const char* const* argv, std::string_view fallbackName) noexcept {
+    return argc > 0 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0' ? std::string_view(argv[0])
+                                                                                   : fallbackName;
+}
+
+void reportOutOfMemory(int argc, const char* const* argv, std::string_view fallbackName) noexcept {
+    reportFailure(nameOf(argc, argv, fallbackName), "error reading standard input", ENOMEM);
 }
 
 void reportInternalError(int argc, const char* const* argv, std::string_view fallbackName,
                          std::string_view reason) noexcept {
-    try {
-        std::string line = programName(argc, argv, fallbackName);
-        line += ": internal error: ";
-        line += reason;
-        line += '\n';
-        writeStandardError(line);
-    } catch (...) {
-        writeStandardError(fallbackName);
-        writeStandardError(": internal error\n");
-    }
+    writeStandardError(nameOf(argc, argv, fallbackName));
+    writeStandardError(": internal error: ");
+    writeStandardError(reason);
+    writeStandardError("\n");
 }
 
 }  // namespace
 
 int runProgram(int argc, char** argv, std::string_view fallbackName, ProgramWork work) noexcept {
+    reserve = std::malloc(reserveSize);
+    if (reserve == nullptr) {
+        reportOutOfMemory(argc, argv, fallbackName);
+        return 1;
+    }
+    std::set_new_handler(outOfMemory);
     try {
         if (const int status = work(argc, argv); status != 0) {
             return status;
         }
     } catch (const std::bad_alloc&) {
-        reportEnd(argc, argv, fallbackName, "error reading standard input", ENOMEM);
+        reportOutOfMemory(argc, argv, fallbackName);
         return 1;
-    } catch (const std::length_error&) {
-        reportEnd(argc, argv, fallbackName, "error reading standard input", ENOMEM);
+    } catch (const std::length_error&) {  // a size beyond any memory
+        reportOutOfMemory(argc, argv, fallbackName);
         return 1;
     } catch (const std::exception& failure) {
         reportInternalError(argc, argv, fallbackName, failure.what());
@@ -58,7 +73,13 @@ int runProgram(int argc, char** argv, std::string_view fallbackName, ProgramWork
         return 1;
     }
     if (const int error = closeStandardOutput(); error != 0) {
-        reportEnd(argc, argv, fallbackName, "error writing standard output", error);
+        std::string name;
+        try {
+            name = programName(argc, argv, fallbackName);
+        } catch (...) {
+            name.clear();
+        }
+        reportFailure(name.empty() ? fallbackName : std::string_view(name), "error writing standard output", error);
         return 1;
     }
     return 0;
