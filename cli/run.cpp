@@ -54,6 +54,7 @@ int runProgram(int argc, char** argv, std::string_view fallbackName, ProgramWork
         reportOutOfMemory(argc, argv, fallbackName);
         return 1;
     }
+    // cppcheck-suppress throwInNoexceptFunction ; installed, not called: it throws from operator new, inside the try
     std::set_new_handler(outOfMemory);
     try {
         if (const int status = work(argc, argv); status != 0) {

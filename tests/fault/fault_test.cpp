@@ -177,11 +177,10 @@ TEST_F(Faults, FailedWriteIsReported) {
                 for (const int error : {ENOSPC, EIO}) {
                     const std::string settings =
                         "writes fail after " + std::to_string(limit) + " bytes with " + std::strerror(error);
-                    const auto run = runWithFaults(
-                        subject, kind,
-                        {"VEL_FAULT_RANDOM=1", "VEL_FAULT_SEED=" + std::to_string(limit + 7),
-                         "VEL_FAULT_WRITE_LIMIT=" + std::to_string(limit),
-                         "VEL_FAULT_WRITE_ERROR=" + std::to_string(error)});
+                    const auto run = runWithFaults(subject, kind,
+                                                   {"VEL_FAULT_RANDOM=1", "VEL_FAULT_SEED=" + std::to_string(limit + 7),
+                                                    "VEL_FAULT_WRITE_LIMIT=" + std::to_string(limit),
+                                                    "VEL_FAULT_WRITE_ERROR=" + std::to_string(error)});
                     ++runs;
                     if (limit == size) {
                         EXPECT_EQ(run.result.out, subject.out) << where(subject, kind, settings);
@@ -272,9 +271,9 @@ TEST_F(Faults, NoMemoryLimitEndsAProgramBySignal) {
         bool success = false;
         for (; limit < highest && !success; limit += sweep.step) {
             const auto result = runAt(limit);
-            const std::string at = where(sweep.subject, sweep.kind, "limit " + std::to_string(limit / kibibyte) +
-                                                                        " KiB, input size " +
-                                                                        std::to_string(sweep.subject.input.size()));
+            const std::string at = where(sweep.subject, sweep.kind,
+                                         "limit " + std::to_string(limit / kibibyte) + " KiB, input size " +
+                                             std::to_string(sweep.subject.input.size()));
             ASSERT_EQ(result.signal, 0) << at << ": " << result.err;
             switch (result.status) {
                 case 127:
