@@ -19,6 +19,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process.hpp"
@@ -37,6 +38,7 @@ const std::string velpack = VELPACK_PATH;
 const std::string velunpack = VELUNPACK_PATH;
 const std::string velcrack = VELCRACK_PATH;
 const std::string injectLibrary = FAULT_LIBRARY_PATH;
+const std::string memoryLibrary = MEMORY_FAULT_LIBRARY_PATH;
 
 // English-like words, the same on every run.
 std::string words(std::size_t size, unsigned seed) {
@@ -104,25 +106,66 @@ struct FaultRun {
     Seen seen;
 };
 
-FaultRun runWithFaults(const Subject& subject, Input kind, const std::vector<std::string>& settings) {
-    char report[] = "/tmp/vel-fault-report-XXXXXX";
-    const int fd = mkstemp(report);
-    if (fd < 0) {
-        throw std::runtime_error(std::string("mkstemp: ") + std::strerror(errno));
+// A file for a library's report, removed with it.
+class ReportFile {
+public:
+    ReportFile() {
+        const int fd = mkstemp(path_);
+        if (fd < 0) {
+            throw std::runtime_error(std::string("mkstemp: ") + std::strerror(errno));
+        }
+        close(fd);
     }
-    close(fd);
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+    ~ReportFile() { unlink(path_); }
+    const char* path() const { return path_; }
+
+private:
+    char path_[32] = "/tmp/vel-fault-report-XXXXXX";
+};
+
+process::Result runPreloaded(const Subject& subject, Input kind, const std::string& library,
+                             std::vector<std::string> settings) {
     process::Run how;
     how.arguments = subject.arguments;
     how.input = subject.input;
     how.inputKind = kind;
-    how.environment = settings;
-    how.environment.push_back("LD_PRELOAD=" + injectLibrary);
-    how.environment.push_back(std::string("VEL_FAULT_REPORT=") + report);
+    how.environment = std::move(settings);
+    how.environment.push_back("LD_PRELOAD=" + library);
+    return process::run(subject.program, how);
+}
+
+FaultRun runWithFaults(const Subject& subject, Input kind, std::vector<std::string> settings) {
+    const ReportFile report;
+    settings.push_back(std::string("VEL_FAULT_REPORT=") + report.path());
     FaultRun run;
-    run.result = process::run(subject.program, how);
-    std::ifstream(report) >> run.seen.reads >> run.seen.writes >> run.seen.closes >> run.seen.faults;
-    unlink(report);
+    run.result = runPreloaded(subject, kind, injectLibrary, std::move(settings));
+    std::ifstream(report.path()) >> run.seen.reads >> run.seen.writes >> run.seen.closes >> run.seen.faults;
     return run;
+}
+
+// The run and the number of allocations it made.
+std::pair<process::Result, unsigned long> runWithFailingMemory(const Subject& subject, Input kind,
+                                                               std::vector<std::string> settings) {
+    const ReportFile report;
+    settings.push_back(std::string("VEL_FAULT_MEMORY_REPORT=") + report.path());
+    auto result = runPreloaded(subject, kind, memoryLibrary, std::move(settings));
+    unsigned long allocations = 0;
+    std::ifstream(report.path()) >> allocations;
+    return {result, allocations};
+}
+
+// Each subject with a short input, and its output.
+std::vector<Subject> smallSubjects() {
+    std::vector<Subject> small;
+    for (const auto& subject : subjects()) {
+        Subject one = subject;
+        one.input = subject.program == velpack ? "Hello World\n" : "21 22 23 24\n";
+        one.out = process::run(subject.program, subject.arguments, one.input).out;
+        small.push_back(one);
+    }
+    return small;
 }
 
 std::string where(const Subject& subject, Input kind, const std::string& settings) {
@@ -223,6 +266,59 @@ TEST_F(Faults, FailedCloseOfStandardOutputIsReported) {
     std::cout << runs << " runs with a failing close of standard output\n";
 }
 
+// Every allocation of a run fails in turn, alone or with all that follow
+// it (memory running out): the program still gives its whole output (the
+// memory was room reserved ahead) or reports that memory ran out, with
+// status 1 and nothing on standard output; it never ends by a signal.
+TEST_F(Faults, FailedAllocationAnywhereIsReported) {
+    int runs = 0;
+    int outOfMemory = 0;
+    int succeeded = 0;
+    std::vector<Subject> all = smallSubjects();
+    all.insert(all.end(), subjects().begin(), subjects().end());
+    for (const auto& subject : all) {
+        for (const Input kind : inputKinds) {
+            const auto [clean, allocations] = runWithFailingMemory(subject, kind, {});
+            ASSERT_EQ(clean.out, subject.out) << where(subject, kind, "no allocation fails");
+            ASSERT_GT(allocations, 0U) << where(subject, kind, "no allocation seen: malloc is not the C library's");
+            struct Mode {
+                const char* name;
+                std::vector<std::string> settings;
+            };
+            const Mode modes[] = {
+                {"alone", {"VEL_FAULT_MEMORY_ONLY=1"}},
+                {"and all after it", {}},
+                {"and all after it until a free, and the first",
+                 {"VEL_FAULT_MEMORY_UNTIL_FREE=1", "VEL_FAULT_MEMORY_ALSO=1"}},
+            };
+            for (const auto& mode : modes) {
+                for (unsigned long at = 1; at <= allocations; ++at) {
+                    const std::string settings = "allocation " + std::to_string(at) + " of " +
+                                                 std::to_string(allocations) + " fails " + mode.name;
+                    auto environment = mode.settings;
+                    environment.push_back("VEL_FAULT_MEMORY_FAIL_AT=" + std::to_string(at));
+                    const auto result = runWithFailingMemory(subject, kind, environment).first;
+                    ++runs;
+                    ASSERT_EQ(result.signal, 0) << where(subject, kind, settings) << ": " << result.err;
+                    if (result.status == 0) {
+                        ++succeeded;
+                        EXPECT_EQ(result.out, subject.out) << where(subject, kind, settings);
+                        EXPECT_EQ(result.err, "") << where(subject, kind, settings);
+                        continue;
+                    }
+                    ++outOfMemory;
+                    EXPECT_EQ(result.status, 1) << where(subject, kind, settings);
+                    EXPECT_EQ(result.out, "") << where(subject, kind, settings);
+                    EXPECT_EQ(result.err, subject.program + ": error reading standard input: Cannot allocate memory\n")
+                        << where(subject, kind, settings);
+                }
+            }
+        }
+    }
+    std::cout << runs << " runs with an allocation failing: " << outOfMemory << " reported that memory ran out, "
+              << succeeded << " succeeded\n";
+}
+
 // Address-space limits in small steps, from below where a program can start
 // up to where it succeeds: at each, it cannot start (the system's loader
 // gives up, status 127), reports that memory ran out (status 1, nothing on
@@ -241,13 +337,12 @@ TEST_F(Faults, NoMemoryLimitEndsAProgramBySignal) {
         std::size_t step;
     };
     std::vector<Sweep> sweeps;
-    for (const auto& subject : subjects()) {
-        // A small input, from a pipe in fine steps; the large one from a
-        // file in coarser ones (its own buffers come later).
-        Subject small = subject;
-        small.input = subject.program == velpack ? "Hello World\n" : "21 22 23 24\n";
-        small.out = process::run(subject.program, subject.arguments, small.input).out;
+    // A small input, from a pipe in fine steps; a large one from a file in
+    // coarser ones (its own buffers come later).
+    for (const auto& small : smallSubjects()) {
         sweeps.push_back({small, Input::pipe, 4 * kibibyte});
+    }
+    for (const auto& subject : subjects()) {
         sweeps.push_back({subject, Input::file, 32 * kibibyte});
     }
     for (const auto& sweep : sweeps) {
