@@ -16,9 +16,13 @@ using ProgramWork = int (*)(int argc, char** argv);
 // output", status 1). No exception leaves: running out of memory anywhere
 // (std::bad_alloc, or std::length_error for a size beyond any memory) is
 // reported as "error reading standard input: Cannot allocate memory",
-// anything else as an internal error, each with status 1. The report names
-// the program as startUp does, or fallbackName when even that finds no
-// memory.
+// anything else as an internal error, each with status 1, with nothing on
+// standard output unless the work had begun to write it. Memory is kept
+// back, and handed back by a new-handler installed here, so that
+// std::bad_alloc can be thrown however little is left. A report about
+// memory names the program by argv[0] (or fallbackName when the command line
+// has none, as startUp would find its path), one about the close as startUp
+// does.
 int runProgram(int argc, char** argv, std::string_view fallbackName, ProgramWork work) noexcept;
 
 }  // namespace cli
