@@ -20,9 +20,9 @@ using ProgramWork = int (*)(int argc, char** argv);
 // standard output unless the work had begun to write it. Memory is kept
 // back, and handed back by a new-handler installed here, so that
 // std::bad_alloc can be thrown however little is left. A report about
-// memory names the program by argv[0] (or fallbackName when the command line
-// has none, as startUp would find its path), one about the close as startUp
-// does.
+// memory names the program by argv[0], or by fallbackName when the command
+// line has none (startUp would look up the program's path, which takes
+// memory); one about the close names it as startUp does.
 int runProgram(int argc, char** argv, std::string_view fallbackName, ProgramWork work) noexcept;
 
 }  // namespace cli
