@@ -1,12 +1,12 @@
 #include "cli/io.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "platform.hpp"
@@ -103,15 +103,6 @@ bool moveStandardInputBack(std::size_t count) noexcept {
     return _lseeki64(0, -static_cast<long long>(count), SEEK_CUR) >= 0;
 #else
     return ::lseek(0, -static_cast<off_t>(count), SEEK_CUR) >= 0;
-#endif
-}
-
-// Returns 0 or the errno of the failure.
-int closeStandardOutput() noexcept {
-#ifdef _WIN32
-    return _close(1) == 0 ? 0 : errno;
-#else
-    return ::close(1) == 0 ? 0 : errno;
 #endif
 }
 
@@ -221,23 +212,34 @@ int writeStandardOutput(std::string_view text) noexcept {
     return writeAll(1, text);
 }
 
+int closeStandardOutput() noexcept {
+#ifdef _WIN32
+    return _close(1) == 0 ? 0 : errno;
+#else
+    return ::close(1) == 0 ? 0 : errno;
+#endif
+}
+
 void writeStandardError(std::string_view text) noexcept {
     static_cast<void>(writeAll(2, text));
 }
 
 void reportFailure(std::string_view program, std::string_view what, int error) noexcept {
-    try {
-        std::string line(program);
-        line += ": ";
-        line += what;
-        line += ": ";
-        line += std::strerror(error);
-        line += '\n';
-        writeStandardError(line);
-    } catch (...) {
-        writeStandardError(what);
-        writeStandardError("\n");
+    // Put together without allocating, since memory may be what ran out; a
+    // line too long for the buffer goes out in its parts.
+    const std::string_view parts[] = {program, ": ", what, ": ", std::strerror(error), "\n"};
+    std::array<char, 1024> line{};
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > line.size() - size) {
+            for (const std::string_view each : parts) {
+                writeStandardError(each);
+            }
+            return;
+        }
+        size += part.copy(line.data() + size, part.size());
     }
+    writeStandardError(std::string_view(line.data(), size));
 }
 
 namespace {
@@ -312,11 +314,7 @@ bool writeResult(std::string_view program, OutputBuffer& out) {
     }
     *out.end() = '\n';
     out.resize(out.size() + 1);
-    int error = writeStandardOutput(out.view());
-    if (error == 0) {
-        error = closeStandardOutput();
-    }
-    if (error != 0) {
+    if (const int error = writeStandardOutput(out.view()); error != 0) {
         reportFailure(program, "error writing standard output", error);
         return false;
     }

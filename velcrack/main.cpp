@@ -9,16 +9,22 @@
 #include "cli/frontend.hpp"
 #include "cli/io.hpp"
 #include "cli/programs.hpp"
+#include "cli/run.hpp"
 #include "crack/scorer.hpp"
 #include "velcrack/decode.hpp"
 
 namespace {
 
+constexpr std::size_t pieceSize = std::size_t{1} << 20;
+
 // Writes one candidate line in pieces, so that a long text needs no second
-// copy in memory. Returns 0 or the errno of the failure.
+// copy in memory. piece has room for a whole piece and its line feed, so
+// that nothing is allocated once the output has begun. Returns 0 or the
+// errno of the failure.
 int writeCandidate(std::string_view text, int shift, std::string& piece) {
-    piece = std::to_string(shift) + '\t';
-    constexpr std::size_t pieceSize = std::size_t{1} << 20;
+    piece.clear();
+    piece += std::to_string(shift);
+    piece += '\t';
     for (std::size_t at = 0;;) {
         const std::size_t take = std::min(pieceSize - piece.size(), text.size() - at);
         const std::size_t filled = piece.size();
@@ -36,9 +42,7 @@ int writeCandidate(std::string_view text, int shift, std::string& piece) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     cli::CrackerOptions options;
     const std::string name =
         cli::startUp(argc, argv, "velcrack", cli::registerCrackerOptions(options), cli::crackerText);
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     const auto ranking = crack::rankShifts(*statistics);
 
     std::string piece;
+    piece.reserve(std::min(text.size() + 4, pieceSize) + 1);  // shift, tab, text, line feed
     const std::size_t count = crack::candidateCount(options.count);
     for (std::size_t i = 0; i < count; ++i) {
         if (const int error = writeCandidate(text.view(), ranking[i], piece)) {
@@ -60,4 +65,10 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return cli::runProgram(argc, argv, "velcrack", run);
 }

@@ -6,10 +6,13 @@
 #include "cli/frontend.hpp"
 #include "cli/io.hpp"
 #include "cli/programs.hpp"
+#include "cli/run.hpp"
 #include "cli/stream.hpp"
 #include "vel/codec.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     cli::EncoderOptions options;
     const std::string name =
         cli::startUp(argc, argv, "velpack", cli::registerEncoderOptions(options), cli::encoderText);
@@ -40,4 +43,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     return cli::writeResult(name, out) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return cli::runProgram(argc, argv, "velpack", run);
 }

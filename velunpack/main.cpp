@@ -6,10 +6,13 @@
 #include "cli/frontend.hpp"
 #include "cli/io.hpp"
 #include "cli/programs.hpp"
+#include "cli/run.hpp"
 #include "cli/stream.hpp"
 #include "vel/codec.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     cli::DecoderOptions options;
     const std::string name =
         cli::startUp(argc, argv, "velunpack", cli::registerDecoderOptions(options), cli::decoderText);
@@ -34,4 +37,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     return cli::writeResult(name, out) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return cli::runProgram(argc, argv, "velunpack", run);
 }

@@ -238,6 +238,7 @@ Result run(const std::string& program, const Run& how) {
         check(childOutput != out.write || fcntl(out.write, F_SETFL, O_NONBLOCK) == 0, "fcntl");
     }
 
+    std::vector<std::string> environment = how.environment;  // a copy that putenv may keep
     const pid_t child = fork();
     check(child >= 0, "fork");
     if (child == 0) {
@@ -257,6 +258,9 @@ Result run(const std::string& program, const Run& how) {
         // cppcheck-suppress knownConditionTrueFalse
         if (how.failingCloseOfOutput && !failCloseOfStandardOutput()) {
             _exit(126);
+        }
+        for (auto& setting : environment) {
+            static_cast<void>(putenv(setting.data()));  // kept by putenv; lives until exec
         }
         execv(program.c_str(), argv.data());
         _exit(127);

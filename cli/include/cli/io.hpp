@@ -64,6 +64,9 @@ std::optional<std::uint64_t> standardInputFileSize() noexcept;
 // writes. Returns 0 or the errno of the failure.
 int writeStandardOutput(std::string_view text) noexcept;
 
+// Closes standard output. Returns 0 or the errno of the failure.
+int closeStandardOutput() noexcept;
+
 // Writes text to standard error; a failure there cannot be reported.
 void writeStandardError(std::string_view text) noexcept;
 
@@ -91,10 +94,9 @@ bool readPieces(std::string_view program, const std::function<Next(std::span<con
 bool readLine(std::string_view program, const std::function<Next(std::span<const unsigned char>)>& consume);
 
 // Ends the result with its line feed and writes it to standard output in
-// one piece, then closes standard output: some file systems report a failed
-// write only there. A failure is reported ("error writing standard output",
-// or "error reading standard input" when the line feed finds no memory);
-// the result is then false.
+// one piece (runProgram closes it after). A failure is reported ("error
+// writing standard output", or "error reading standard input" when the line
+// feed finds no memory); the result is then false.
 bool writeResult(std::string_view program, OutputBuffer& out);
 
 }  // namespace cli
