@@ -1,12 +1,40 @@
 # Install rules and packages.
 #
-#   cmake --install build --prefix DIR   programs in DIR/bin, manual pages in DIR/share/man/man1
-#   cd build && cpack                    a .deb and a .tar.gz (a .zip for Windows)
-include(GNUInstallDirs)
+#   cmake --install build --prefix DIR   programs in DIR/bin, manual pages in DIR/share/man/man1 (component
+#                                        programs); the codec library: DIR/include/vel/codec.hpp,
+#                                        DIR/lib/libvel.a, the CMake package in DIR/lib/cmake/vel and
+#                                        DIR/lib/pkgconfig/vel.pc (component dev)
+#   cd build && cpack                    the .deb packages velpack and libvel-dev, and a .tar.gz of
+#                                        everything (a .zip for Windows)
+include(CMakePackageConfigHelpers)
 
-install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1 ${PROJECT_SOURCE_DIR}/man/velcrack.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+
+# The codec as a library: find_package(vel CONFIG) gives the target
+# vel::codec; pkg-config --cflags --libs vel gives the same. Both find the
+# prefix from where their own file lies, so the tree can be moved.
+set(VEL_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vel)
+install(TARGETS vel_codec EXPORT velTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/codec/include/vel/codec.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vel
+        COMPONENT dev)
+install(EXPORT velTargets NAMESPACE vel:: DESTINATION ${VEL_CMAKE_PACKAGE_DIR} COMPONENT dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velConfig.cmake.in ${PROJECT_BINARY_DIR}/velConfig.cmake
+                              INSTALL_DESTINATION ${VEL_CMAKE_PACKAGE_DIR})
+# Versions with the same major number keep the contract of the header.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/velConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/velConfig.cmake ${PROJECT_BINARY_DIR}/velConfigVersion.cmake
+        DESTINATION ${VEL_CMAKE_PACKAGE_DIR} COMPONENT dev)
+# pkg-config: the prefix is worked out from the file's own place.
+file(RELATIVE_PATH VEL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" VEL_PC_TO_PREFIX "${VEL_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vel.pc.in ${PROJECT_BINARY_DIR}/vel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 set(VEL_PACKAGE_CONTACT "velpack maintainers <velpack@example.org>"
     CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
@@ -29,6 +57,20 @@ else()
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Two .deb packages: velpack, the programs and their manual pages, and
+# libvel-dev, the codec library for programs of one's own. The archives hold
+# everything.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs dev)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME velpack)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvel-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+    "Encode and decode number-group messages in programs of your own: the
+codec of velpack and velunpack as a static C++20 library, with its header,
+a CMake package (find_package(vel CONFIG), target vel::codec) and a
+pkg-config file (vel).")
 # A cross-built .deb is labelled with the architecture it was built for
 # (Debian's name for it); a native one with the build machine's.
 set(VEL_DEBIAN_ARCHITECTURE "")

@@ -27,6 +27,8 @@ mkdir "$work/tgz"
 tar -xzf "$tarball" -C "$work/tgz"
 top=$(echo "$work"/tgz/*)
 [[ -f $top/share/man/man1/velpack.1 && -f $top/share/man/man1/velunpack.1 && -f $top/share/man/man1/velcrack.1 ]] || fail "tarball lacks a manual page"
+[[ -f $top/include/vel/codec.hpp && -n $(find "$top" -name vel.pc) && -n $(find "$top" -name velConfig.cmake) ]] ||
+    fail "tarball lacks the library's header, pkg-config file or CMake package"
 check_installed_programs "$top/bin"
 
 if [[ $generators == *DEB* ]]; then
@@ -57,5 +59,18 @@ if [[ $generators == *DEB* ]]; then
         [[ -f $work/deb/usr/share/man/man1/$page ]] || fail ".deb lacks /usr/share/man/man1/$page"
     done
     check_installed_programs "$work/deb/usr/bin"
+    [[ ! -e $work/deb/usr/include ]] || fail "the programs' .deb holds the library's header"
+
+    # The library for programs of one's own, in a package of its own.
+    dev=$(echo "$work"/out/libvel-dev_"$version"_*.deb)
+    [[ -f $dev ]] || fail "no libvel-dev_${version}_*.deb"
+    [[ $(dpkg-deb -f "$dev" Package) == libvel-dev ]] || fail "library package name"
+    [[ $(dpkg-deb -f "$dev" Section) == libdevel ]] || fail "library package section"
+    dpkg-deb -x "$dev" "$work/dev"
+    [[ -f $work/dev/usr/include/vel/codec.hpp ]] || fail "libvel-dev lacks /usr/include/vel/codec.hpp"
+    for file in libvel.a vel.pc velConfig.cmake velConfigVersion.cmake velTargets.cmake; do
+        [[ -n $(find "$work/dev/usr/lib" -name "$file") ]] || fail "libvel-dev lacks $file"
+    done
+    [[ ! -e $work/dev/usr/bin ]] || fail "libvel-dev holds the programs"
 fi
 echo "packages: OK"

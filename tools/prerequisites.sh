@@ -9,10 +9,11 @@ set -eu
 
 # The compiler, CMake and the make that CMake drives by default.
 build_packages="g++ cmake make"
-# GoogleTest; file and dpkg-dev for the .deb package test (dpkg-shlibdeps);
+# GoogleTest; pkgconf for the test of the installed library;
+# file and dpkg-dev for the .deb package test (dpkg-shlibdeps);
 # groff-base and unicode-data for the tests of the manual pages and of the
 # Unicode table, which are skipped without them.
-test_packages="libgtest-dev file dpkg-dev groff-base unicode-data"
+test_packages="libgtest-dev pkgconf file dpkg-dev groff-base unicode-data"
 
 case ${1-} in
 build) packages=$build_packages ;;

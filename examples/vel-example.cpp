@@ -1,0 +1,95 @@
+// Encodes and decodes a message with every kernel that runs here, through
+// output spans no larger than a call needs to make progress, each followed
+// by guard bytes that must stay as they were; uses one coder for several
+// messages with reset(), and checks that a moved-from coder does nothing.
+// Prints one line per kernel and exits with status 0 when all went well.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vel/codec.hpp"
+
+namespace {
+
+constexpr std::size_t guardSize = 64;
+constexpr char guardByte = '\x5A';
+
+// Runs a coder over input through spans of `room` bytes followed by guard
+// bytes; appends what it produces to result. Returns false on a fault.
+template <typename Coder>
+bool run(Coder& coder, std::string_view input, std::size_t room, std::string& result) {
+    std::vector<char> buffer(room + guardSize);
+    const auto guardsIntact = [&] {
+        for (std::size_t i = room; i < buffer.size(); ++i) {
+            if (buffer[i] != guardByte) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (bool finishing = false;;) {
+        std::memset(buffer.data(), 0, room);
+        std::memset(buffer.data() + room, guardByte, guardSize);
+        const std::span<char> out(buffer.data(), room);
+        const vel::Progress step = finishing ? coder.finish(out) : coder.feed(input, out);
+        if (!guardsIntact()) {
+            std::fprintf(stderr, "vel-example: a call wrote past the span it was given\n");
+            return false;
+        }
+        if (step.needsRoom) {
+            std::fprintf(stderr, "vel-example: %zu bytes of room were not enough\n", room);
+            return false;
+        }
+        result.append(buffer.data(), step.produced);
+        input.remove_prefix(step.taken);
+        if (step.done) {
+            if (finishing) {
+                return true;
+            }
+            finishing = true;
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    const std::string_view messages[] = {"  This is a test \u00a0", "Attack at dawn, 05:30!", "", "ab"};
+    bool good = true;
+    for (const std::string_view kernel : vel::builtKernels()) {
+        if (!vel::kernelRuns(kernel)) {
+            std::printf("%-8s does not run here\n", std::string(kernel).c_str());
+            continue;
+        }
+        const vel::EncoderSettings encoding{.shift = 2, .groupSize = 4, .lineSize = 3, .kernel = kernel};
+        vel::Encoder encoder(encoding);
+        vel::Decoder decoder({.shift = 2, .kernel = kernel});
+        std::string decodedAll;
+        for (const std::string_view message : messages) {
+            std::string code;
+            std::string text;
+            good = good && run(encoder, message, vel::encodedSizeBound(8, encoding), code) &&
+                   run(decoder, code, vel::decodedSizeBound(8), text);
+            encoder.reset();
+            decoder.reset();
+            decodedAll += text + '|';
+        }
+        // A coder moved from takes and produces nothing, and works again once
+        // another is assigned to it.
+        vel::Encoder moved = std::move(encoder);
+        char room[256];
+        const vel::Progress idle = encoder.feed(std::string_view("abc"), room);
+        good = good && idle.taken == 0 && idle.produced == 0 && !idle.done && encoder.kernel().empty();
+        encoder = std::move(moved);
+        std::string again;
+        good = good && run(encoder, "ab", sizeof room, again) && again == "0304";
+
+        good = good && decodedAll == "THIS IS A TEST|ATTACK AT DAWN 0530||AB|";
+        std::printf("%-8s %s\n", std::string(kernel).c_str(), decodedAll.c_str());
+    }
+    std::printf(good ? "vel-example: all kernels agree\n" : "vel-example: FAILED\n");
+    return good ? 0 : 1;
+}
