@@ -87,7 +87,9 @@ def fortune_units():
         if "." in name or name in FORTUNES_LEFT_OUT or not os.path.isfile(path):
             continue
         with open(path, encoding="latin-1") as data:
-            units += [f for f in re.split(r"^%\n", data.read(), flags=re.M) if f.strip()]
+            fortunes = re.split(r"^%\n", data.read(), flags=re.M)
+        # Without the attribution that ends many of them: a name and a title.
+        units += [f for f in (re.split(r"^\s+--\s", f, maxsplit=1, flags=re.M)[0] for f in fortunes) if f.strip()]
     return units
 
 
