@@ -18,8 +18,16 @@ std::span<const std::uint8_t> tripleCosts() noexcept;
 // written one after the other without separator.
 std::span<const std::string_view> wordsByLength() noexcept;
 
-// The cost of each of those words as a whole word, in the same order: all
-// words of one symbol, then all of two, and so on.
+// The cost of each of those words as the next word of a text, in the same
+// order: all words of one symbol, then all of two, and so on.
 std::span<const std::uint8_t> wordCostsByLength() noexcept;
+
+// The cost of the next word being none of those words; its spelling is then
+// judged by the triples.
+unsigned otherWordCost() noexcept;
+
+// Adding two probabilities by their costs a and b: the sum costs
+// min(a, b) less element |a - b| of this table, or less nothing beyond it.
+std::span<const std::uint8_t> logAddCosts() noexcept;
 
 }  // namespace crack::model

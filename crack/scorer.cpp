@@ -44,10 +44,10 @@ unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
 std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
     const auto byLength = model::wordsByLength();
     const std::size_t length = codes.size();
-    if (length == 0 || length >= byLength.size()) {
+    std::array<char, 64> word{};
+    if (length == 0 || length >= byLength.size() || length > word.size()) {
         return std::nullopt;
     }
-    std::array<char, 64> word{};
     for (std::size_t i = 0; i < length; ++i) {
         word[i] = vel::alphabet[codes[i]];
     }
@@ -74,24 +74,39 @@ std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
     return std::nullopt;
 }
 
-// What whole words save over their symbols in codes (already shifted):
-// for each word of the table, the cost of its symbols and the space after
-// it less its cost as a word, where that is positive. A word at the end
-// counts only when the text ends there (complete).
+// The cost of a word of the reading as the next word of a text, from the
+// cost of its symbols and the space after it by the triples (letters): the
+// word is either one of the table or any other word spelled as the triples
+// have it, and the two probabilities add.
+std::int64_t wordCostOf(std::span<const unsigned> codes, std::int64_t letters) noexcept {
+    const std::int64_t other = model::otherWordCost() + letters;
+    const auto known = wordCost(codes);
+    if (!known) {
+        return other;
+    }
+    const std::int64_t cost = *known;
+    const auto difference = static_cast<std::size_t>(cost < other ? other - cost : cost - other);
+    const auto logAdd = model::logAddCosts();
+    return std::min(cost, other) - (difference < logAdd.size() ? logAdd[difference] : 0);
+}
+
+// What reading codes (already shifted) word by word saves over reading them
+// symbol by symbol: the spaces of the reading separate the words, and each
+// word with the space after it costs wordCostOf instead of its symbols. A
+// word at the end counts only when the text ends there (complete). Negative
+// when the words are less likely than their symbols.
 std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcept {
     std::int64_t saved = 0;
     unsigned before = space;
     unsigned last = space;
-    std::int64_t symbolsCost = 0;
+    std::int64_t letters = 0;
     std::size_t start = 0;
     const auto endWord = [&](std::size_t end) {
         if (end > start) {
-            symbolsCost += tripleCost(before, last, space);
-            if (const auto cost = wordCost(codes.subspan(start, end - start))) {
-                saved += std::max<std::int64_t>(0, symbolsCost - *cost);
-            }
+            letters += tripleCost(before, last, space);
+            saved += letters - wordCostOf(codes.subspan(start, end - start), letters);
         }
-        symbolsCost = 0;
+        letters = 0;
         start = end + 1;
     };
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -99,7 +114,7 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
         if (c == space) {
             endWord(i);
         } else {
-            symbolsCost += tripleCost(before, last, c);
+            letters += tripleCost(before, last, c);
         }
         before = last;
         last = c;

@@ -167,4 +167,27 @@ TEST(Velcrack, LongText) {
     EXPECT_EQ(lines[1].size() - lines[1].find('\t'), lines[0].size() - 2);
 }
 
+// Short messages of today's English, each encoded with -s 11 as a new user
+// would: the true reading comes first, ahead of readings made of rare or
+// broken words ("AW A", "SYNT", "AB LAB", "IONJON", "JOEFY", "HID 3").
+// LOOP reads under another shift as BEEF, the commoner word of the two in
+// English text; LOOP comes second, ahead of every reading that is no word.
+TEST(Velcrack, ShortModernMessages) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"test", {"11\tTEST"}},
+        {"flag", {"11\tFLAG"}},
+        {"decode", {"11\tDECODE"}},
+        {"output", {"11\tOUTPUT"}},
+        {"index", {"11\tINDEX"}},
+        {"tuple", {"11\tTUPLE"}},
+        {"loop", {"21\tBEEF", "11\tLOOP"}},
+    };
+    for (const auto& [message, first] : cases) {
+        const std::string code = process::run(velpack, {"-s", "11"}, message).out;
+        const auto result = process::run(velcrack, {"-n", std::to_string(first.size())}, code);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(linesOf(result.out), first) << message;
+    }
+}
+
 }  // namespace

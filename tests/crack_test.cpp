@@ -34,6 +34,13 @@ TEST(Scorer, EnglishReadingComesFirst) {
         "MEET ME AT NOON BY THE OLD BRIDGE",
         "ATTACK AT DAWN",
         "THE 12 APOSTLES",
+        "TEST",
+        "AND",
+        "SEE YOU",
+        "CALL ME",
+        "I AM HOME",
+        "NEW PHONE",
+        "WHO",
         std::string("A MAN WHO HAS NEVER GONE TO SCHOOL MAY STEAL FROM A FREIGHT CAR BUT IF HE HAS A UNIVERSITY ") +
             "EDUCATION HE MAY STEAL THE WHOLE RAILROAD",
     };
