@@ -1,0 +1,106 @@
+// The speed of the page's WebAssembly codec under Node.js beside the native
+// portable kernel, in the same run and on the same input: a text of SIZE MiB
+// (one line of English-like words, capitals, digits and punctuation),
+// encoded with shift 7 in groups of 5, and its code decoded. The module is
+// driven as the page's worker drives it: the input copied in piece by piece,
+// the output copied out after each piece.
+//
+// Usage: node web_speed.mjs VEL_JS VEL_WEB_SPEED [SIZE_MIB] [ROUNDS]
+import {spawnSync} from 'node:child_process';
+import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+
+const [moduleScript, nativeProgram, sizeMiB = '32', roundsText = '5'] = process.argv.slice(2);
+const size = Number(sizeMiB) * (1 << 20);
+const rounds = Number(roundsText);
+const pieceSize = 1 << 20;
+
+// The input: words drawn by a fixed pseudo-random sequence.
+const words = ['the', 'Quick', 'brown', 'fox', 'jumps', 'over', 'a', 'lazy', 'dog,', 'and', 'then', 'THE', 'year',
+  '1984', 'was', 'gone.', 'Is', 'this', 'a', 'test?', 'number-group', 'ciphers', 'are', 'fun;', 'café', 'x7'];
+let seed = 12345;
+const parts = [];
+let length = 0;
+while (length < size) {
+  seed = (seed * 1103515245 + 12345) % 2147483648;
+  const word = words[seed % words.length] + ' ';
+  parts.push(word);
+  length += Buffer.byteLength(word);
+}
+const input = Buffer.from(parts.join('')).subarray(0, size);
+const folder = mkdtempSync(join(tmpdir(), 'vel-web-speed-'));
+const file = join(folder, 'input.txt');
+writeFileSync(file, input);
+
+const native = spawnSync(nativeProgram, [file, '5', String(rounds)], {encoding: 'utf8'});
+rmSync(folder, {recursive: true});
+if (native.status !== 0) {
+  console.error(native.stderr);
+  process.exit(1);
+}
+const [, encodeText, , decodeText, , , , encodedText, , decodedText] = native.stdout.trim().split(' ');
+const nativeFigures = {encode: Number(encodeText), decode: Number(decodeText)};
+
+const vel = await createRequire(import.meta.url)(moduleScript)();
+const utf8 = new TextEncoder();
+function option(field, text) {
+  const bytes = utf8.encode(text);
+  const at = vel._velweb_input(bytes.length);
+  vel.HEAPU8.set(bytes, at);
+  if (vel._velweb_option(field, at, bytes.length) !== 0) {
+    throw new Error(vel.UTF8ToString(vel._velweb_message()));
+  }
+}
+option(0, '7');
+option(1, '5');
+
+// One job over the input, as the worker runs it; returns the output's pieces.
+function job(mode, bytes) {
+  const out = [];
+  const take = () => {
+    const at = vel._velweb_output();
+    out.push(vel.HEAPU8.slice(at, at + vel._velweb_output_size()));
+    vel._velweb_take_output();
+  };
+  vel._velweb_begin(mode);
+  for (let done = 0; done < bytes.length; done += pieceSize) {
+    const piece = bytes.subarray(done, done + pieceSize);
+    vel.HEAPU8.set(piece, vel._velweb_input(piece.length));
+    vel._velweb_feed(piece.length);
+    take();
+  }
+  vel._velweb_finish();
+  take();
+  return Buffer.concat(out);
+}
+
+function best(run) {
+  let seconds = Infinity;
+  let output;
+  for (let round = 0; round < rounds; ++round) {
+    const start = process.hrtime.bigint();
+    output = run();
+    seconds = Math.min(seconds, Number(process.hrtime.bigint() - start) / 1e9);
+  }
+  return {seconds, output};
+}
+
+const encoded = best(() => job(0, input));
+const decoded = best(() => job(1, encoded.output));
+if (encoded.output.length !== Number(encodedText) || decoded.output.length !== Number(decodedText)) {
+  console.error(`web_speed: the module's output differs in size from the native one: encoded ${encoded.output.length} ` +
+                `against ${encodedText}, decoded ${decoded.output.length} against ${decodedText}`);
+  process.exit(1);
+}
+
+const mibs = (bytes, seconds) => bytes / (1 << 20) / seconds;
+console.log(`web_speed: ${sizeMiB} MiB of text as one line, shift 7, groups of 5, best of ${rounds}; ` +
+            `native portable kernel against WebAssembly under Node.js ${process.versions.node}`);
+for (const [name, wasm, bytes] of [['encode', encoded, input.length], ['decode', decoded, encoded.output.length]]) {
+  const nativeSpeed = mibs(bytes, nativeFigures[name]);
+  const wasmSpeed = mibs(bytes, wasm.seconds);
+  console.log(`${name}  native ${nativeSpeed.toFixed(0).padStart(6)} MiB/s   wasm ${wasmSpeed.toFixed(0).padStart(6)} MiB/s   ` +
+              `wasm/native ${(wasmSpeed / nativeSpeed).toFixed(2)}`);
+}
