@@ -3,7 +3,9 @@
 // (one line of English-like words, capitals, digits and punctuation),
 // encoded with shift 7 in groups of 5, and its code decoded. The module is
 // driven as the page's worker drives it: the input copied in piece by piece,
-// the output copied out after each piece.
+// the output copied out after each piece. Two figures for the module: the
+// time spent in its coding calls alone ("codec"), and the whole job with the
+// copies in and out ("job").
 //
 // Usage: node web_speed.mjs VEL_JS VEL_WEB_SPEED [SIZE_MIB] [ROUNDS]
 import {spawnSync} from 'node:child_process';
@@ -40,7 +42,7 @@ if (native.status !== 0) {
   console.error(native.stderr);
   process.exit(1);
 }
-const [, encodeText, , decodeText, , , , encodedText, , decodedText] = native.stdout.trim().split(' ');
+const [, , encodeText, , decodeText, , , , encodedText, , decodedText] = native.stdout.trim().split(" ");
 const nativeFigures = {encode: Number(encodeText), decode: Number(decodeText)};
 
 const vel = await createRequire(import.meta.url)(moduleScript)();
@@ -56,9 +58,13 @@ function option(field, text) {
 option(0, '7');
 option(1, '5');
 
-// One job over the input, as the worker runs it; returns the output's pieces.
+const now = () => Number(process.hrtime.bigint()) / 1e9;
+
+// One job over the input, as the worker runs it: the output's pieces joined,
+// and the seconds spent in the coding calls.
 function job(mode, bytes) {
   const out = [];
+  let coding = 0;
   const take = () => {
     const at = vel._velweb_output();
     out.push(vel.HEAPU8.slice(at, at + vel._velweb_output_size()));
@@ -67,24 +73,32 @@ function job(mode, bytes) {
   vel._velweb_begin(mode);
   for (let done = 0; done < bytes.length; done += pieceSize) {
     const piece = bytes.subarray(done, done + pieceSize);
-    vel.HEAPU8.set(piece, vel._velweb_input(piece.length));
+    const at = vel._velweb_input(piece.length);
+    vel.HEAPU8.set(piece, at);
+    const start = now();
     vel._velweb_feed(piece.length);
+    coding += now() - start;
     take();
   }
+  const start = now();
   vel._velweb_finish();
+  coding += now() - start;
   take();
-  return Buffer.concat(out);
+  return {output: Buffer.concat(out), coding};
 }
 
 function best(run) {
   let seconds = Infinity;
+  let coding = Infinity;
   let output;
   for (let round = 0; round < rounds; ++round) {
-    const start = process.hrtime.bigint();
-    output = run();
-    seconds = Math.min(seconds, Number(process.hrtime.bigint() - start) / 1e9);
+    const start = now();
+    const result = run();
+    seconds = Math.min(seconds, now() - start);
+    coding = Math.min(coding, result.coding);
+    output = result.output;
   }
-  return {seconds, output};
+  return {seconds, coding, output};
 }
 
 const encoded = best(() => job(0, input));
@@ -98,9 +112,12 @@ if (encoded.output.length !== Number(encodedText) || decoded.output.length !== N
 const mibs = (bytes, seconds) => bytes / (1 << 20) / seconds;
 console.log(`web_speed: ${sizeMiB} MiB of text as one line, shift 7, groups of 5, best of ${rounds}; ` +
             `native portable kernel against WebAssembly under Node.js ${process.versions.node}`);
+const column = (speed) => `${speed.toFixed(0).padStart(5)} MiB/s`;
 for (const [name, wasm, bytes] of [['encode', encoded, input.length], ['decode', decoded, encoded.output.length]]) {
   const nativeSpeed = mibs(bytes, nativeFigures[name]);
-  const wasmSpeed = mibs(bytes, wasm.seconds);
-  console.log(`${name}  native ${nativeSpeed.toFixed(0).padStart(6)} MiB/s   wasm ${wasmSpeed.toFixed(0).padStart(6)} MiB/s   ` +
-              `wasm/native ${(wasmSpeed / nativeSpeed).toFixed(2)}`);
+  const codecSpeed = mibs(bytes, wasm.coding);
+  const jobSpeed = mibs(bytes, wasm.seconds);
+  console.log(`${name}  native portable ${column(nativeSpeed)}   wasm codec ${column(codecSpeed)} ` +
+              `(${(codecSpeed / nativeSpeed).toFixed(2)} of native)   wasm job ${column(jobSpeed)} ` +
+              `(${(jobSpeed / nativeSpeed).toFixed(2)})`);
 }
