@@ -261,6 +261,7 @@
 
   async function open(file) {
     source = file;
+    run();
     if (file.size <= shownLimit) {
       const bytes = new Uint8Array(await file.arrayBuffer());
       text.value = new TextDecoder('utf-8', {ignoreBOM: true}).decode(bytes);
@@ -269,18 +270,14 @@
       text.value = '';
       $('source').textContent = `Coding the file ${file.name} (${file.size.toLocaleString('en')} bytes), too large to show here; typing here replaces it.`;
     }
-    run();
   }
 
-  let typingTimer = 0;
   function typed() {
     if (source) {
       source = null;
       $('source').textContent = 'Type or paste here, open a file, or drop one anywhere on the page.';
     }
-    clearTimeout(typingTimer);
-    // Short texts at once; long ones once the typing pauses.
-    typingTimer = setTimeout(run, text.value.length > 100000 ? 200 : 0);
+    run();
   }
 
   text.addEventListener('input', typed);
