@@ -7,6 +7,7 @@
   const modes = ['encode', 'decode', 'crack'];
   const previewLimit = 200000;  // characters of a result shown in the page
   const busyDelay = 250;        // ms of work before progress is shown
+  const bigInput = 4 << 20;     // bytes of input whose progress is shown at once
   const $ = (id) => document.getElementById(id);
   const text = $('text');
   const result = $('result');
@@ -125,7 +126,11 @@
       ranking: null,
       started: performance.now(),
     };
-    job.busyTimer = setTimeout(() => setBusy(true), busyDelay);
+    if (input.size >= bigInput) {
+      setBusy(true);
+    } else {
+      job.busyTimer = setTimeout(() => setBusy(true), busyDelay);
+    }
     document.body.dataset.running = 'true';
     $('progress').value = 0;
     worker.postMessage({

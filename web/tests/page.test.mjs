@@ -119,7 +119,13 @@ async function setUp(page, {mode, shift, group, line, text}) {
   if (shift !== undefined) await page.getByLabel('Shift', {exact: true}).fill(shift);
   if (group !== undefined) await page.getByLabel('Group size').fill(group);
   if (line !== undefined) await page.getByLabel('Line size').fill(line);
-  if (text !== undefined) await page.getByLabel('Text', {exact: true}).fill(text);
+  if (text !== undefined) {
+    // Set as a paste would; typing would make U+2029 a line break.
+    await page.getByLabel('Text', {exact: true}).evaluate((area, text) => {
+      area.value = text;
+      area.dispatchEvent(new Event('input'));
+    }, text);
+  }
   // At least one job, even when nothing changed.
   await page.getByLabel('Shift', {exact: true}).dispatchEvent('input');
   await settled(page, before);
@@ -165,7 +171,7 @@ describe('results are the programs\' bytes', () => {
   after(() => page.close());
   for (const each of cases) {
     test(each.name, async () => {
-      await setUp(page, each);
+      await setUp(page, {shift: '0', ...(each.mode === 'encode' ? {group: '0', line: '0'} : {}), ...each});
       assert.equal(await result(page), expected(each));
     });
   }
@@ -273,14 +279,6 @@ describe('Crack', () => {
 describe('big inputs', () => {
   const line = 'Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich. ';
 
-  // Drops a file of `line` repeated `count` times on the page.
-  const dropFile = (page, count) => page.evaluate(([line, count]) => {
-    const files = new DataTransfer();
-    files.items.add(new File([line.repeat(count)], 'big.txt', {type: 'text/plain'}));
-    document.querySelector('main').dispatchEvent(
-        new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
-  }, [line, count]);
-
   // The whole result as Download gives it: its length and SHA-256.
   const downloaded = (page) => page.evaluate(async () => {
     const link = await new Promise((resolve) => {
@@ -299,17 +297,22 @@ describe('big inputs', () => {
   test('a file of many megabytes is coded in the worker while the page answers a click', async () => {
     const {page, errors} = await openPage('#mode=encode&shift=3&group=5&line=8');
     const before = await runs(page);
-    await dropFile(page, 400000);  // 27 MB
-    await page.getByRole('progressbar', {name: 'Progress'}).waitFor({timeout: 30000});
-    const answered = await page.evaluate(() => new Promise((resolve) => {
+    // The file is dropped and, at once, Help is clicked.
+    const answered = await page.evaluate(([line, count]) => new Promise((resolve) => {
+      const files = new DataTransfer();
+      files.items.add(new File([line.repeat(count)], 'big.txt', {type: 'text/plain'}));
+      document.querySelector('main').dispatchEvent(
+          new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
       const help = document.getElementById('help');
       const clicked = performance.now();
       help.addEventListener('toggle', () => resolve({
         running: document.body.dataset.running,
+        progress: !document.getElementById('busy').hidden,
         ms: performance.now() - clicked,
       }), {once: true});
       help.querySelector('summary').click();
-    }));
+    }), [line, 400000]);  // 27 MB
+    assert.equal(answered.progress, true, 'the progress is shown');
     assert.equal(answered.running, 'true', 'the work was still going on when the click was answered');
     assert.ok(answered.ms < 1000, `the click took ${answered.ms} ms`);
     await settled(page, before);
@@ -353,12 +356,21 @@ describe('big inputs', () => {
     await setUp(page, {mode: 'encode', text: 'kept'});
     const good = await result(page);
     const before = await runs(page);
-    await dropFile(page, 600000);
-    assert.match(await page.locator('#source').textContent(), /big\.txt .* too large to show here/);
-    await page.getByRole('progressbar', {name: 'Progress'}).waitFor({timeout: 20000});
-    await page.getByRole('button', {name: 'Cancel'}).click();
+    // Cancel is pressed as soon as the progress shows.
+    const shown = await page.evaluate(([line, count]) => {
+      const files = new DataTransfer();
+      files.items.add(new File([line.repeat(count)], 'big.txt', {type: 'text/plain'}));
+      document.querySelector('main').dispatchEvent(
+          new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
+      const busy = document.getElementById('busy');
+      const state = {progress: !busy.hidden, running: document.body.dataset.running};
+      document.getElementById('cancel').click();
+      return state;
+    }, [line, 600000]);  // 40 MB
+    assert.deepEqual(shown, {progress: true, running: 'true'});
     await settled(page, before);
     assert.match(await page.locator('#status').textContent(), /Cancelled/);
+    assert.match(await page.locator('#source').textContent(), /big\.txt .* too large to show here/);
     assert.equal(await result(page), good);
     await page.close();
   });
