@@ -40,7 +40,7 @@ double bestSeconds(int rounds, const Make& once) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fputs("usage: vel_web_speed FILE GROUP_SIZE ROUNDS\n", stderr);
+        static_cast<void>(std::fputs("usage: vel_web_speed FILE GROUP_SIZE ROUNDS\n", stderr));
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
