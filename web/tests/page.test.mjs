@@ -433,7 +433,9 @@ describe('the page for people', () => {
   test('screenshots at desktop and phone width, no sideways scrolling at 360 px', async () => {
     const {page} = await openPage('#mode=encode&shift=2&group=4&line=0');
     await setUp(page, {mode: 'encode', text: 'This is a test'});
+    await page.locator('#help summary').click();
     await page.screenshot({path: join(outputDir, 'page-desktop.png'), fullPage: true});
+    await page.locator('#help summary').click();
     await page.setViewportSize({width: 360, height: 780});
     await page.emulateMedia({colorScheme: 'dark'});
     for (const mode of ['encode', 'decode', 'crack']) {
