@@ -71,6 +71,7 @@ before(async () => {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
     viewport: {width: 1280, height: 900},
+    permissions: ['clipboard-read', 'clipboard-write'],
   });
 });
 
@@ -386,6 +387,15 @@ describe('the page for people', () => {
     const fragment = new URLSearchParams(new URL(page.url()).hash.slice(1));
     assert.deepEqual(Object.fromEntries(fragment), {mode: 'encode', shift: '7', group: '3', line: '2'});
     assert.ok(!page.url().includes('secret'));
+    await page.close();
+  });
+
+  test('Copy puts the whole result on the clipboard', async () => {
+    const {page} = await openPage('#mode=encode&shift=2&group=4&line=0');
+    await setUp(page, {mode: 'encode', text: 'This is a test\nand a second line'});
+    await page.getByRole('button', {name: 'Copy'}).click();
+    await page.getByRole('status').filter({hasText: 'Copied'}).waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await result(page));
     await page.close();
   });
 
