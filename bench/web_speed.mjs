@@ -60,14 +60,25 @@ option(1, '5');
 
 const now = () => Number(process.hrtime.bigint()) / 1e9;
 
-// One job over the input, as the worker runs it: the output's pieces (the
-// page hands them on as they are) and the seconds spent in the coding calls.
-function job(mode, bytes) {
-  const out = [];
+// One job over the input, as the worker runs it. copy: 'none' (the output
+// only counted: nothing is allocated on the JavaScript side, so no garbage
+// collection runs while the coding calls are timed), 'drop' (each piece
+// copied out and let go, as the worker hands it on to the page) or 'keep'
+// (the pieces kept, to check them and to decode them).
+function job(mode, bytes, copy) {
+  const pieces = [];
+  let size = 0;
   let coding = 0;
   const take = () => {
     const at = vel._velweb_output();
-    out.push(vel.HEAPU8.slice(at, at + vel._velweb_output_size()));
+    const produced = vel._velweb_output_size();
+    if (copy !== 'none') {
+      const piece = vel.HEAPU8.slice(at, at + produced);
+      if (copy === 'keep') {
+        pieces.push(piece);
+      }
+    }
+    size += produced;
     vel._velweb_take_output();
   };
   vel._velweb_begin(mode);
@@ -84,26 +95,27 @@ function job(mode, bytes) {
   vel._velweb_finish();
   coding += now() - start;
   take();
-  return {pieces: out, coding};
+  return {pieces, size, coding};
 }
 
-function best(run) {
-  let seconds = Infinity;
+// The best of the rounds: the coding calls alone, and whole jobs with their
+// copies; then the output, from one more job.
+function best(mode, bytes) {
   let coding = Infinity;
-  let pieces;
+  let seconds = Infinity;
   for (let round = 0; round < rounds; ++round) {
-    pieces = null;  // the last round's output may go before this one starts
-    const start = now();
-    const result = run();
-    seconds = Math.min(seconds, now() - start);
-    coding = Math.min(coding, result.coding);
-    pieces = result.pieces;
+    coding = Math.min(coding, job(mode, bytes, 'none').coding);
   }
-  return {seconds, coding, output: Buffer.concat(pieces)};
+  for (let round = 0; round < rounds; ++round) {
+    const start = now();
+    job(mode, bytes, 'drop');
+    seconds = Math.min(seconds, now() - start);
+  }
+  return {seconds, coding, output: Buffer.concat(job(mode, bytes, 'keep').pieces)};
 }
 
-const encoded = best(() => job(0, input));
-const decoded = best(() => job(1, encoded.output));
+const encoded = best(0, input);
+const decoded = best(1, encoded.output);
 if (encoded.output.length !== Number(encodedText) || decoded.output.length !== Number(decodedText)) {
   console.error(`web_speed: the module's output differs in size from the native one: encoded ${encoded.output.length} ` +
                 `against ${encodedText}, decoded ${decoded.output.length} against ${decodedText}`);
