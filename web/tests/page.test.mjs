@@ -295,6 +295,16 @@ describe('big inputs', () => {
     return {size: bytes.byteLength, digest: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')};
   });
 
+  // A result too large to show whole: its start shown, the whole downloaded.
+  async function shownInPartAndWhole(page, expectedOutput) {
+    assert.match(await page.locator('#result-note').textContent(), /Showing the first 200,000 of [\d,]+ characters/);
+    assert.equal(await result(page), expectedOutput.slice(0, 200000));
+    assert.deepEqual(await downloaded(page), {
+      size: expectedOutput.length,
+      digest: createHash('sha256').update(expectedOutput, 'latin1').digest('hex'),
+    });
+  }
+
   test('a file of many megabytes is coded in the worker while the page answers a click', async () => {
     const {page, errors} = await openPage('#mode=encode&shift=3&group=5&line=8');
     const before = await runs(page);
@@ -317,37 +327,20 @@ describe('big inputs', () => {
     assert.equal(answered.running, 'true', 'the work was still going on when the click was answered');
     assert.ok(answered.ms < 1000, `the click took ${answered.ms} ms`);
     await settled(page, before);
-    assert.match(await page.locator('#result-note').textContent(), /Showing the first 200,000 of [\d,]+ characters/);
-    const expectedOutput = native('velpack', ['-s', '3', '-g', '5', '-l', '8'], line.repeat(400000));
-    assert.equal(await result(page), expectedOutput.slice(0, 200000));
-    assert.deepEqual(await downloaded(page), {
-      size: expectedOutput.length,
-      digest: createHash('sha256').update(expectedOutput, 'latin1').digest('hex'),
-    });
+    await shownInPartAndWhole(page, native('velpack', ['-s', '3', '-g', '5', '-l', '8'], line.repeat(400000)));
     assert.deepEqual(errors, []);
     await page.close();
   });
 
   test('Crack on a multi-megabyte text: all 37 readings, shown in part, downloaded whole', async () => {
     const {page, errors} = await openPage('#mode=crack');
-    let before = await runs(page);
+    const before = await runs(page);
     await page.getByRole('button', {name: 'Show all 37'}).click();
     await settled(page, before);
     const code = '20 08 05 00 17 21 09 03 11 00 02 18 15 23 14 00 '.repeat(131072);  // 6 MiB
-    before = await runs(page);
-    await page.evaluate((code) => {
-      const area = document.getElementById('text');
-      area.value = code;
-      area.dispatchEvent(new Event('input'));
-    }, code);
-    await settled(page, before);
+    await setUp(page, {mode: 'crack', text: code});
     assert.equal(await page.getByRole('list', {name: 'Candidates'}).getByRole('listitem').count(), 37);
-    const expectedOutput = native('velcrack', ['-n', '0'], code);
-    assert.equal(await result(page), expectedOutput.slice(0, 200000));
-    assert.deepEqual(await downloaded(page), {
-      size: expectedOutput.length,
-      digest: createHash('sha256').update(expectedOutput, 'latin1').digest('hex'),
-    });
+    await shownInPartAndWhole(page, native('velcrack', ['-n', '0'], code));
     assert.deepEqual(errors, []);
     await page.close();
   });
