@@ -1,10 +1,11 @@
 #!/bin/sh
-# Installs the Debian packages that building the programs (build) or building
-# and running the whole test suite (test) needs, those that are missing only:
-# when nothing is missing it does nothing. apt-get runs through sudo when the
-# caller is not root.
+# Installs the Debian packages that building the programs (build), building
+# and running the whole test suite (test) or building and testing the
+# browser page (web) needs, those that are missing only: when nothing is
+# missing it does nothing. apt-get runs through sudo when the caller is not
+# root.
 #
-# Usage: sh tools/prerequisites.sh build|test
+# Usage: sh tools/prerequisites.sh build|test|web
 set -eu
 
 # The compiler, CMake and the make that CMake drives by default.
@@ -14,12 +15,20 @@ build_packages="g++ cmake make"
 # groff-base and unicode-data for the tests of the manual pages and of the
 # Unicode table, which are skipped without them.
 test_packages="libgtest-dev pkgconf file dpkg-dev groff-base unicode-data"
+# Emscripten for the WebAssembly module, Node.js for the build and the
+# tests, chromium for the browser tests. npm comes with some Node.js
+# packages of other origins; Debian's own is needed only where it is missing.
+web_packages="emscripten nodejs chromium"
 
 case ${1-} in
 build) packages=$build_packages ;;
 test) packages="$build_packages $test_packages" ;;
+web)
+    packages="$build_packages $web_packages"
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+    ;;
 *)
-    echo "usage: sh tools/prerequisites.sh build|test" >&2
+    echo "usage: sh tools/prerequisites.sh build|test|web" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,321 @@
+// The page's WebAssembly side: the codec, the scorer of velcrack and the
+// programs' own flag parsing behind a few C functions that the page's worker
+// calls. Everything that decides a byte of the result happens here; the
+// script only moves bytes in and out.
+//
+// One job at a time: velweb_begin(mode) starts it with the settings taken so
+// far, velweb_input(n) gives room for the next piece of input, velweb_feed(n)
+// codes it, velweb_finish() ends the input. Output gathers in one buffer that
+// the script copies out and empties (velweb_output, velweb_output_size,
+// velweb_take_output) whenever it likes.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/options.hpp"
+#include "cli/programs.hpp"
+#include "crack/scorer.hpp"
+#include "vel/codec.hpp"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#define VELWEB_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+#define VELWEB_EXPORT extern "C"
+#endif
+
+namespace {
+
+enum class Mode : int { encode = 0, decode = 1, crack = 2 };
+
+// A growing byte buffer that is never zeroed: the coders write into its
+// spare room and say how much they produced.
+class Bytes {
+public:
+    [[nodiscard]] char* data() noexcept { return data_.get(); }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] std::string_view view() const noexcept { return {data_.get(), size_}; }
+    [[nodiscard]] std::span<char> spare() noexcept { return {data_.get() + size_, capacity_ - size_}; }
+    void grow(std::size_t produced) noexcept { size_ += produced; }
+    void clear() noexcept { size_ = 0; }
+
+    // Makes room for at least more bytes after the content; false when
+    // memory runs out.
+    bool reserveMore(std::size_t more) {
+        if (capacity_ - size_ >= more) {
+            return true;
+        }
+        const std::size_t capacity = std::max(size_ + more, capacity_ + capacity_ / 2);
+        std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity]);
+        if (!bigger) {
+            return false;
+        }
+        if (size_ != 0) {
+            std::memcpy(bigger.get(), data_.get(), size_);
+        }
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+        return true;
+    }
+
+    bool append(std::string_view text) {
+        if (!reserveMore(text.size())) {
+            return false;
+        }
+        if (!text.empty()) {
+            std::memcpy(data_.get() + size_, text.data(), text.size());
+        }
+        size_ += text.size();
+        return true;
+    }
+
+    void release() noexcept {
+        data_.reset();
+        size_ = capacity_ = 0;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The options of velpack; velunpack's -s is the same flag with the same
+// parsing, so one set serves both.
+cli::EncoderOptions options;
+std::string message;
+
+std::optional<vel::Encoder> encoder;
+std::optional<vel::Decoder> decoder;
+Mode mode = Mode::encode;
+bool lineStarted = false;  // encode: a line has begun, so a line feed comes before the next one
+Bytes input;
+Bytes output;
+Bytes readings;  // crack: the text under shift 0
+
+vel::EncoderSettings encoderSettings() {
+    return {options.shift, options.groupSize, options.lineSize};
+}
+
+// The coder starts over with the same settings, as a fresh one would.
+template <class Coder, class Settings>
+void restart(Coder& coder, const Settings& settings) {
+    if constexpr (requires { coder.reset(); }) {
+        coder.reset();
+    } else {
+        coder = Coder(settings);
+    }
+}
+
+template <class Bound>
+std::size_t roomFor(const Bound& bound, std::size_t inputSize) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(bound(std::max<std::size_t>(inputSize, 8)), SIZE_MAX));
+}
+
+template <class Coder, class Bound>
+bool feedAll(Coder& coder, std::span<const unsigned char> in, Bytes& out, const Bound& bound) {
+    for (;;) {
+        if (!out.reserveMore(roomFor(bound, in.size()))) {
+            return false;
+        }
+        const vel::Progress step = coder.feed(in, out.spare());
+        in = in.subspan(step.taken);
+        out.grow(step.produced);
+        if (step.done) {
+            return true;
+        }
+    }
+}
+
+template <class Coder, class Bound>
+bool finishAll(Coder& coder, Bytes& out, const Bound& bound) {
+    for (;;) {
+        if (!out.reserveMore(roomFor(bound, 0))) {
+            return false;
+        }
+        const vel::Progress step = coder.finish(out.spare());
+        out.grow(step.produced);
+        if (step.done) {
+            return true;
+        }
+    }
+}
+
+const auto encoderBound = [](std::uint64_t size) { return vel::encodedSizeBound(size, encoderSettings()); };
+const auto decoderBound = [](std::uint64_t size) { return vel::decodedSizeBound(size); };
+
+// Encode: every line feed ends a line, which is finished and followed by a
+// line feed; the next line is coded by the same encoder, started over.
+bool encodeLines(std::span<const unsigned char> in) {
+    while (!in.empty()) {
+        const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(in.data(), '\n', in.size()));
+        const std::size_t lineSize = lineFeed == nullptr ? in.size() : static_cast<std::size_t>(lineFeed - in.data());
+        if (!feedAll(*encoder, in.first(lineSize), output, encoderBound)) {
+            return false;
+        }
+        if (lineFeed == nullptr) {
+            return true;
+        }
+        if (!finishAll(*encoder, output, encoderBound) || !output.append("\n")) {
+            return false;
+        }
+        restart(*encoder, encoderSettings());
+        in = in.subspan(lineSize + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Takes the text of a field as the programs take their flag's value: field 0
+// is -s, 1 is -g, 2 is -l. An empty text is the flag left out (its default).
+// Returns 0, or 1 when the programs would refuse the value; velweb_message
+// then holds their message.
+VELWEB_EXPORT int velweb_option(int field, const char* text, std::size_t length) {
+    static constexpr std::array<std::string_view, 3> flags = {"-s", "-g", "-l"};
+    if (field < 0 || field >= static_cast<int>(flags.size())) {
+        return 1;
+    }
+    cli::EncoderOptions values;
+    const cli::OptionSet set = cli::registerEncoderOptions(values);
+    const std::string value(text, length);
+    const std::array<const char*, 2> arguments = {flags[static_cast<std::size_t>(field)].data(), value.c_str()};
+    const cli::ParseResult parsed = length == 0 ? cli::ParseResult{} : cli::parseArguments(set, arguments);
+    if (parsed.outcome != cli::ParseOutcome::proceed) {
+        message = parsed.message;
+        return 1;
+    }
+    std::int64_t* targets[] = {&options.shift, &options.groupSize, &options.lineSize};
+    const std::int64_t* sources[] = {&values.shift, &values.groupSize, &values.lineSize};
+    *targets[field] = *sources[field];
+    message.clear();
+    return 0;
+}
+
+VELWEB_EXPORT const char* velweb_message() {
+    return message.c_str();
+}
+
+// Starts a job: 0 encode (velpack, line by line), 1 decode (velunpack), 2
+// crack (velcrack). Returns 0, or 1 when memory runs out.
+VELWEB_EXPORT int velweb_begin(int jobMode) {
+    mode = static_cast<Mode>(jobMode);
+    output.clear();
+    readings.clear();
+    lineStarted = false;
+    try {
+        if (mode == Mode::encode) {
+            encoder.emplace(encoderSettings());
+        } else {
+            decoder.emplace(vel::DecoderSettings{mode == Mode::decode ? options.shift : 0});
+        }
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return 0;
+}
+
+// Room in memory for the next piece of input, of size bytes (null when
+// memory runs out).
+VELWEB_EXPORT unsigned char* velweb_input(std::size_t size) {
+    input.clear();
+    if (!input.reserveMore(size)) {
+        return nullptr;
+    }
+    return reinterpret_cast<unsigned char*>(input.data());
+}
+
+// Codes the size bytes put into the room of velweb_input. Returns 0, or 1
+// when memory runs out.
+VELWEB_EXPORT int velweb_feed(std::size_t size) {
+    const std::span<const unsigned char> piece(reinterpret_cast<const unsigned char*>(input.data()), size);
+    switch (mode) {
+        case Mode::encode:
+            return encodeLines(piece) ? 0 : 1;
+        case Mode::decode:
+            return feedAll(*decoder, piece, output, decoderBound) ? 0 : 1;
+        case Mode::crack:
+            return feedAll(*decoder, piece, readings, decoderBound) ? 0 : 1;
+    }
+    return 1;
+}
+
+// Ends the input. Returns 0, or 1 when memory runs out.
+VELWEB_EXPORT int velweb_finish() {
+    switch (mode) {
+        case Mode::encode:
+            return finishAll(*encoder, output, encoderBound) ? 0 : 1;
+        case Mode::decode:
+            return finishAll(*decoder, output, decoderBound) ? 0 : 1;
+        case Mode::crack:
+            return finishAll(*decoder, readings, decoderBound) ? 0 : 1;
+    }
+    return 1;
+}
+
+VELWEB_EXPORT const char* velweb_output() {
+    return output.data();
+}
+
+VELWEB_EXPORT std::size_t velweb_output_size() {
+    return output.size();
+}
+
+// Empties the output once the script has copied it.
+VELWEB_EXPORT void velweb_take_output() {
+    output.clear();
+}
+
+// Crack, after velweb_finish: writes the 37 shifts, likeliest first, to
+// shifts. Returns 0, or 1 when memory runs out.
+VELWEB_EXPORT int velweb_rank(int* shifts) {
+    try {
+        const auto statistics = std::make_unique<crack::TextStatistics>();
+        statistics->addSymbols(readings.view());
+        const auto ranking = crack::rankShifts(*statistics);
+        std::copy(ranking.begin(), ranking.end(), shifts);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return 0;
+}
+
+// The length of the text that every candidate reads.
+VELWEB_EXPORT std::size_t velweb_reading_size() {
+    return readings.size();
+}
+
+// Crack: appends to the output the symbols [from, from + count) of the
+// reading with shift, as velcrack prints them: the reading's line begins
+// with the shift and a tab, and a line feed comes before every line but the
+// first (index 0). Returns 0, or 1 when memory runs out.
+VELWEB_EXPORT int velweb_candidate(int index, int shift, std::size_t from, std::size_t count) {
+    const std::string_view text = readings.view().substr(std::min(from, readings.size()));
+    const std::string_view piece = text.substr(0, count);
+    if (from == 0 && !output.append((index == 0 ? "" : "\n") + std::to_string(shift) + '\t')) {
+        return 1;
+    }
+    if (!output.reserveMore(piece.size())) {
+        return 1;
+    }
+    crack::rotateSymbols(piece, shift, output.spare().data());
+    output.grow(piece.size());
+    return 0;
+}
+
+// Gives back the memory of the last job.
+VELWEB_EXPORT void velweb_release() {
+    encoder.reset();
+    decoder.reset();
+    input.release();
+    output.release();
+    readings.release();
+}
