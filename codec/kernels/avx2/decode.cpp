@@ -1,6 +1,8 @@
 // The decoder's functions of the AVX2 kernel.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "shuffles.hpp"
 #include "target.hpp"
@@ -92,8 +94,6 @@ __attribute__((noinline)) void makeShuffles(KeepShuffles& table, unsigned low, u
     makeKeepShuffle(table, low);
     makeKeepShuffle(table, high);
 }
-
-}  // namespace
 
 VEL_AVX2_TARGET
 const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const unsigned char* end,
@@ -215,6 +215,44 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     }
     out = o;
     return used;
+}
+
+// Memory from std::calloc, given back by std::free.
+struct FreeMemory {
+    void operator()(void* memory) const noexcept { std::free(memory); }
+};
+
+// The AVX2 kernel's part of a decoder: the shuffles that keep bytes, where
+// there is memory for them. Taken here, zeroed by std::calloc, which leaves
+// a large block's fresh pages untouched, so only the pages of the masks
+// that turn up cost anything; used once the input is long.
+class Decoder final : public DecoderPart {
+public:
+    explicit Decoder(const PairTables& tables)
+        : tables_(tables), shuffles_(static_cast<KeepShuffles*>(std::calloc(1, sizeof(KeepShuffles)))) {}
+
+    VEL_AVX2_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                                   unsigned char*& kept) noexcept override {
+        return avx2Kernel::keepAscii(inUse_, p, end, kept);
+    }
+
+    VEL_AVX2_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
+                                            char*& out) noexcept override {
+        return avx2Kernel::decodePairs(tables_, bytes, count, out);
+    }
+
+    void inputIsLong() noexcept override { inUse_ = shuffles_.get(); }
+
+private:
+    const PairTables& tables_;
+    std::unique_ptr<KeepShuffles, FreeMemory> shuffles_;
+    KeepShuffles* inUse_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
+    return std::make_unique<Decoder>(tables);
 }
 
 }  // namespace vel::kernels::avx2Kernel
