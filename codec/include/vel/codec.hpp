@@ -12,11 +12,10 @@
 // output handed out is final: nothing is ever taken back, so a caller may
 // pass it on at once. One line through a buffer of fixed size:
 //
-//     // The code text of one line of text, shift 2, in groups of four.
-//     std::string encodeLine(std::string_view line) {
-//         vel::Encoder encoder({.shift = 2, .groupSize = 4});
+//     // The code text of a line of text, shift 2, in groups of four.
+//     std::string encodeLine(vel::Encoder& encoder, std::string_view line) {
 //         std::string result;
-//         std::array<char, 4096> room{};  // at least encodedSizeBound(8, settings)
+//         std::array<char, 4096> room{};  // more than encodedSizeBound(8, ...)
 //         for (bool done = false; !done;) {
 //             const vel::Progress step = encoder.feed(line, room);
 //             result.append(room.data(), step.produced);
@@ -28,8 +27,14 @@
 //             result.append(room.data(), step.produced);
 //             done = step.done;
 //         }
-//         encoder.reset();  // ready for the next line
-//         return result;
+//         return result;  // and the encoder is ready for the next line
+//     }
+//
+//     int main() {
+//         vel::Encoder encoder({.shift = 2, .groupSize = 4});
+//         std::cout << encodeLine(encoder, "This is a test") << '\n';  // 2210 1121 0211 2102 0302 2207 2122
+//         std::cout << encodeLine(encoder, "Hello") << '\n';           // 1007 1414 17
+//         return 0;
 //     }
 //
 // The contract of feed and finish, for both coders:
