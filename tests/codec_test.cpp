@@ -109,6 +109,22 @@ TEST(Codec, NeedsRoomOnlyWithoutRoomEnough) {
     EXPECT_TRUE(decoder.finish(std::span(room).first(0)).done);
 }
 
+// Decoding with any shift gives the reading with shift 0, rotated.
+TEST(Codec, ReadingsWithOtherShiftsRotate) {
+    const std::string text = "00 01 36 -5 +7 12 99 37 74 -0";
+    vel::Decoder unshifted({});
+    const std::string reading = code(unshifted, text);
+    ASSERT_EQ(reading.size(), 10U);
+    for (const std::int64_t shift : {std::int64_t{1}, std::int64_t{-40}, std::int64_t{36}, INT64_MIN, INT64_MAX}) {
+        std::string rotated;
+        for (const char symbol : reading) {
+            rotated += vel::alphabet[vel::rotatedCode(vel::alphabet.find(symbol), shift)];
+        }
+        vel::Decoder decoder({.shift = shift});
+        EXPECT_EQ(code(decoder, text), rotated) << shift;
+    }
+}
+
 template <class Coder, class Settings>
 void expectMovedFromIsSafe(const Settings& settings, std::string_view input, std::string_view output) {
     Coder coder(settings);

@@ -41,6 +41,30 @@ constexpr bool digitPairsRepeat() {
 }
 static_assert(digitPairsRepeat());
 
+// What the public header promises of the readings with different shifts
+// (rotatedCode) holds for every number that a pair can have, signs
+// included, and every shift (modulo the alphabet size; the extremes too).
+constexpr bool readingsRotate() {
+    constexpr std::int64_t extremes[] = {std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max()};
+    const auto rotatesFor = [](std::int64_t shift) {
+        for (std::int64_t number = -9; number <= 99; ++number) {
+            const auto unshifted = static_cast<std::size_t>(format::applyReverseShift(number, 0));
+            if (format::applyReverseShift(number, shift) != static_cast<std::int64_t>(rotatedCode(unshifted, shift))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::int64_t shift = -2 * format::alphabetSize; shift <= 2 * format::alphabetSize; ++shift) {
+        if (!rotatesFor(shift)) {
+            return false;
+        }
+    }
+    return rotatesFor(extremes[0]) && rotatesFor(extremes[1]);
+}
+static_assert(readingsRotate());
+
 }  // namespace
 
 struct Decoder::State {

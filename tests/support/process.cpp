@@ -21,6 +21,7 @@
 #include <sys/syscall.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+
+// The environment of this process (POSIX declares it nowhere).
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace process {
 namespace {
@@ -238,6 +243,25 @@ Result run(const std::string& program, const Run& how) {
         check(childOutput != out.write || fcntl(out.write, F_SETFL, O_NONBLOCK) == 0, "fcntl");
     }
 
+    // The child's environment: this process's, with how.environment set.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        const auto setHere = [&](const auto& set) { return text.substr(0, text.find('=')) == set.first; };
+        if (std::none_of(how.environment.begin(), how.environment.end(), setHere)) {
+            variables.emplace_back(text);
+        }
+    }
+    for (const auto& [name, value] : how.environment) {
+        variables.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    envp.reserve(variables.size() + 1);
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
     const pid_t child = fork();
     check(child >= 0, "fork");
     if (child == 0) {
@@ -258,7 +282,7 @@ Result run(const std::string& program, const Run& how) {
         if (how.failingCloseOfOutput && !failCloseOfStandardOutput()) {
             _exit(126);
         }
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     if (childInput >= 0) {

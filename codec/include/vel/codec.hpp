@@ -90,6 +90,17 @@ namespace vel {
 // the format of both programs.
 inline constexpr std::string_view alphabet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
+// The reading of code text with one shift follows from the reading with
+// shift 0: decoding with shift s gives, symbol for symbol, what decoding
+// with shift 0 gives, each symbol moved s places back in the alphabet,
+// cyclically. This is the code (position in the alphabet) that code
+// becomes, for any code below the alphabet's size and any shift.
+constexpr std::size_t rotatedCode(std::size_t code, std::int64_t shift) noexcept {
+    const auto size = static_cast<std::int64_t>(alphabet.size());
+    const std::int64_t rotated = (static_cast<std::int64_t>(code) % size - shift % size) % size;
+    return static_cast<std::size_t>(rotated < 0 ? rotated + size : rotated);
+}
+
 // How the encoder lays out its digits. groupSize > 0 cuts the digit string
 // into groups of that many digits separated by one space; lineSize > 0 then
 // ends a line after that many groups, or, without groups, after that many
