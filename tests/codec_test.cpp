@@ -52,14 +52,15 @@ TEST(Codec, StartingOverCodesAsAFreshCoder) {
     for (const std::string_view start : {"0", "02\xC2", "\xEF\xBB", ""}) {
         static_cast<void>(decoder.feed(start, room));
         decoder.reset();
-        EXPECT_EQ(code(decoder, "\xEF\xBB\xBF" "0203"), "AB") << ::testing::PrintToString(std::string(start));
+        EXPECT_EQ(code(decoder, std::string("\xEF\xBB\xBF") + "0203"), "AB")
+            << ::testing::PrintToString(std::string(start));
     }
     EXPECT_EQ(code(decoder, "020"), "A");
     EXPECT_EQ(code(decoder, "3"), "");  // the odd byte before finish is gone
 }
 
 TEST(Codec, TextAndBytesAlike) {
-    const std::string text = "Zw\xC4\xB1" "a 9";
+    const std::string text = "Zw\xC4\xB1!a 9";
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::array<char, 4096> fromText{};
     std::array<char, 4096> fromBytes{};

@@ -295,8 +295,8 @@ TEST(Differential, DecoderTightRoomAndStartingOver) {
         }
         const std::uint64_t seed = random();
         for (const std::string_view kernel : kernels()) {
-            const std::string where =
-                describe(inputs.front(), shift, {}) + " kernel " + std::string(kernel) + " seed " + std::to_string(seed);
+            const std::string where = describe(inputs.front(), shift, {}) + " kernel " + std::string(kernel) +
+                                      " seed " + std::to_string(seed);
             try {
                 EXPECT_EQ(reference::decodeTightly(inputs, shift, kernel, seed), expected) << where;
             } catch (const std::logic_error& error) {

@@ -14,12 +14,15 @@ namespace kernels {
 
 namespace {
 
+// The list made by CMake is no expression to lay out.
+// clang-format off
 constexpr std::array built{
     VEL_KERNELS_BUILT
     // Always built, and run everywhere.
     &portable,
     &plain,
 };
+// clang-format on
 
 }  // namespace
 

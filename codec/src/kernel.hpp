@@ -130,8 +130,7 @@ public:
     // a code give none), advancing out; stops where fewer than a block are
     // left, or at a block that holds a byte above 0x7F. out has room for two
     // digits per byte plus encodeOverrun.
-    virtual const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end,
-                                             char*& out) noexcept = 0;
+    virtual const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept = 0;
 
     // Lays out count digits by the layout's pattern (which has a period)
     // from place phase on, in whole blocks, advancing phase and out; returns

@@ -245,14 +245,15 @@ std::vector<std::string> encodeTightly(const std::vector<std::string>& inputs, s
     for (const std::string& input : inputs) {
         lines.emplace_back(firstLine(input));
     }
-    return runTightly(vel::Encoder(settings), lines,
-                      [&](std::uint64_t size) { return vel::encodedSizeBound(size, settings); }, seed);
+    return runTightly(
+        vel::Encoder(settings), lines, [&](std::uint64_t size) { return vel::encodedSizeBound(size, settings); }, seed);
 }
 
 std::vector<std::string> decodeTightly(const std::vector<std::string>& inputs, std::int64_t shift,
                                        std::string_view kernel, std::uint64_t seed) {
-    return runTightly(vel::Decoder(vel::DecoderSettings{shift, kernel}), inputs,
-                      [](std::uint64_t size) { return vel::decodedSizeBound(size); }, seed);
+    return runTightly(
+        vel::Decoder(vel::DecoderSettings{shift, kernel}), inputs,
+        [](std::uint64_t size) { return vel::decodedSizeBound(size); }, seed);
 }
 
 std::vector<std::string_view> kernels(bool runningHere) {

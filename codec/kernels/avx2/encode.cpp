@@ -60,8 +60,8 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
 }
 
 VEL_AVX2_TARGET
-std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t& phase,
-                   const char* digits, std::size_t count, char*& out) noexcept {
+std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t& phase, const char* digits,
+                   std::size_t count, char*& out) noexcept {
     static_assert(windowSize == 16 && windowSeparator == 0x80,
                   "a window is a lane, a separator a byte that shuffles to 0");
     const __m256i ascii = _mm256_set1_epi8(0x7F);
@@ -97,7 +97,8 @@ std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, s
 
 class Encoder final : public EncoderPart {
 public:
-    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout) : digits_(digits), masks_(layout), windows_(layout) {}
+    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
+        : digits_(digits), masks_(layout), windows_(layout) {}
 
     VEL_AVX2_TARGET const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end,
                                                      char*& out) noexcept override {

@@ -57,8 +57,8 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
     return p;
 }
 
-std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t& phase,
-                   const char* digits, std::size_t count, char*& out) noexcept {
+std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t& phase, const char* digits,
+                   std::size_t count, char*& out) noexcept {
     static_assert(windowSize == 16 && windowSeparator == 0x80,
                   "a window is a register, a separator a byte that the look-up leaves as it was");
     const uint8x16_t ascii = vdupq_n_u8(0x7F);
@@ -92,7 +92,8 @@ std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, s
 
 class Encoder final : public EncoderPart {
 public:
-    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout) : digits_(digits), masks_(layout), windows_(layout) {}
+    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
+        : digits_(digits), masks_(layout), windows_(layout) {}
 
     const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept override {
         return neonKernel::encodeAscii(digits_, p, end, out);

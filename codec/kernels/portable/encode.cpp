@@ -193,7 +193,7 @@ std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char
 class Encoder final : public EncoderPart {
 public:
     Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
-        : bytes_(byteDigits(digits)), layout_(layout), pairMemory_(new(std::nothrow) PairDigits) {}
+        : bytes_(byteDigits(digits)), layout_(layout), pairMemory_(new (std::nothrow) PairDigits) {}
 
     const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept override {
         return portableKernel::encodeAscii(bytes_, pairs_, p, end, out);

@@ -23,7 +23,6 @@ std::string kernelFromEnvironment(std::string_view program);
 // Reads all of standard input and appends its text decoded with shift to
 // out. A read error or lack of memory is reported under the program's name;
 // the result is then false.
-bool decodeStandardInput(std::string_view program, std::int64_t shift, std::string_view kernel,
-                         cli::OutputBuffer& out);
+bool decodeStandardInput(std::string_view program, std::int64_t shift, std::string_view kernel, cli::OutputBuffer& out);
 
 }  // namespace coding
