@@ -131,7 +131,8 @@ void expectMovedFromIsSafe(const Settings& settings, std::string_view input, std
     Coder coder(settings);
     Coder other = std::move(coder);
     std::array<char, 4096> room{};
-    // NOLINTBEGIN(bugprone-use-after-move): what a moved-from coder does is part of the contract
+    // What a moved-from coder does is part of the contract.
+    // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     const vel::Progress fed = coder.feed(input, room);
     const vel::Progress finished = coder.finish(room);
     coder.reset();
@@ -142,7 +143,7 @@ void expectMovedFromIsSafe(const Settings& settings, std::string_view input, std
     coder = std::move(other);
     EXPECT_EQ(code(coder, input), output);
     EXPECT_FALSE(coder.kernel().empty());
-    // NOLINTEND(bugprone-use-after-move)
+    // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
 
 TEST(Codec, MovedFromCodersAreSafe) {

@@ -252,6 +252,7 @@ TEST(Differential, EncoderTightRoomAndStartingOver) {
     std::mt19937_64 random(410);
     const auto check = [&](const std::vector<std::string>& lines, std::int64_t shift, const Layout& layout) {
         std::vector<std::string> expected;
+        expected.reserve(lines.size());
         for (const std::string& line : lines) {
             expected.push_back(reference::encode(line, shift, layout.groupSize, layout.lineSize));
         }
@@ -290,6 +291,7 @@ TEST(Differential, DecoderTightRoomAndStartingOver) {
     std::mt19937_64 random(411);
     const auto check = [&](const std::vector<std::string>& inputs, std::int64_t shift) {
         std::vector<std::string> expected;
+        expected.reserve(inputs.size());
         for (const std::string& input : inputs) {
             expected.push_back(reference::decode(input, shift));
         }

@@ -115,6 +115,7 @@ std::string run(Coder& coder, std::string_view input, const std::vector<std::siz
 }
 
 // A moved-from coder takes and produces nothing, whatever it is given.
+// NOLINTBEGIN(clang-analyzer-cplusplus.Move): the coder is moved from on purpose
 template <class Coder>
 void checkMovedFrom(Coder& coder) {
     std::array<char, 256> room{};
@@ -128,6 +129,7 @@ void checkMovedFrom(Coder& coder) {
         throw std::logic_error("a moved-from coder did something");
     }
 }
+// NOLINTEND(clang-analyzer-cplusplus.Move)
 
 template <class Coder, class Bound>
 std::vector<std::string> runTightly(Coder coder, const std::vector<std::string>& inputs, const Bound& bound,

@@ -253,7 +253,9 @@ Result run(const std::string& program, const Run& how) {
         }
     }
     for (const auto& [name, value] : how.environment) {
-        variables.push_back(name + "=" + value);
+        std::string& variable = variables.emplace_back(name);
+        variable += '=';
+        variable += value;
     }
     std::vector<char*> envp;
     envp.reserve(variables.size() + 1);

@@ -63,8 +63,9 @@
 // - Input. Any bytes, in pieces of any size, cut anywhere (inside a UTF-8
 //   character too); feed never reads outside `in` and keeps no pointer into
 //   it after it returns.
-// - Lifetime. A coder owns its memory (tens of kilobytes, and larger tables
-//   that a kernel may take for long inputs); reset() keeps it. A moved-from
+// - Lifetime. A coder takes its memory when it is made (tens of kilobytes,
+//   and larger tables that a kernel fills only once the input is long) and
+//   keeps it until it is destroyed, through reset() too. A moved-from
 //   coder takes and produces nothing (feed and finish return all zero, done
 //   and needsRoom false), its kernel() is empty, and reset() does nothing;
 //   assigning a coder to it makes it usable again.
