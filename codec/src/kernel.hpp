@@ -81,33 +81,6 @@ static_assert(pairIndex(minusValue, 9) < PairTables{}.symbolOfValue.size() && pl
 // look up such a pair by the remainder alone.
 inline constexpr unsigned digitPairCycle = static_cast<unsigned>(format::alphabetSize);
 
-// Shuffles of 16 bytes that keep those whose bit is set in a 16-bit mask,
-// moved to the front in order, for a kernel whose byte shuffle takes 16
-// bytes and that keeps them in its decoder part. They are made as their masks turn
-// up (makeKeepShuffle): code text has few masks, as its layout repeats. A
-// place of a shuffle holds the index of its byte with bit 6 set too, which
-// the shuffle ignores, and the places past the kept bytes hold keepPadding:
-// a shuffle that is made has no byte 0, one not made yet is all zeros (the
-// memory is taken zeroed, untouched until a mask turns up).
-inline constexpr std::uint8_t keepIndexMark = 0x40;
-inline constexpr std::uint8_t keepPadding = keepIndexMark;
-struct KeepShuffles {
-    static constexpr std::size_t size = std::size_t{1} << 16;
-    std::array<std::array<std::uint8_t, 16>, size> shuffle;
-};
-inline void makeKeepShuffle(KeepShuffles& shuffles, unsigned mask) noexcept {
-    std::array<std::uint8_t, 16>& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
-    unsigned to = 0;
-    for (unsigned from = 0; from < shuffle.size(); ++from) {
-        if ((mask >> from & 1U) != 0) {
-            shuffle[to++] = static_cast<std::uint8_t>(keepIndexMark | from);
-        }
-    }
-    for (; to < shuffle.size(); ++to) {
-        shuffle[to] = keepPadding;
-    }
-}
-
 // How far past its output a kernel may store: the output of the encoder's
 // bulk function is at most two digits per input byte, and that of the others
 // at most one byte per input byte.

@@ -10,6 +10,32 @@
 namespace vel::kernels::avx2Kernel {
 namespace {
 
+// Shuffles of 16 bytes (a lane) that keep those whose bit is set in a
+// 16-bit mask, moved to the front in order. They are made as their masks turn
+// up (makeKeepShuffle): code text has few masks, as its layout repeats. A
+// place of a shuffle holds the index of its byte with bit 6 set too, which
+// the shuffle ignores, and the places past the kept bytes hold keepPadding:
+// a shuffle that is made has no byte 0, one not made yet is all zeros (the
+// memory is taken zeroed, untouched until a mask turns up).
+constexpr std::uint8_t keepIndexMark = 0x40;
+constexpr std::uint8_t keepPadding = keepIndexMark;
+struct KeepShuffles {
+    static constexpr std::size_t size = std::size_t{1} << 16;
+    std::array<std::array<std::uint8_t, 16>, size> shuffle;
+};
+void makeKeepShuffle(KeepShuffles& shuffles, unsigned mask) noexcept {
+    std::array<std::uint8_t, 16>& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
+    unsigned to = 0;
+    for (unsigned from = 0; from < shuffle.size(); ++from) {
+        if ((mask >> from & 1U) != 0) {
+            shuffle[to++] = static_cast<std::uint8_t>(keepIndexMark | from);
+        }
+    }
+    for (; to < shuffle.size(); ++to) {
+        shuffle[to] = keepPadding;
+    }
+}
+
 // The shuffles of the second eight bytes of a lane.
 constexpr auto keepSecondEight = [] {
     std::array<std::array<std::uint8_t, 8>, 256> table{};
