@@ -229,6 +229,7 @@ std::string decoderText(std::mt19937_64& generator, std::size_t length) {
 }
 
 // A length for a line: mostly short, sometimes beyond a block or a pass.
+// cppcheck-suppress constParameter ; drawing a number changes the generator
 std::size_t randomLength(std::mt19937_64& generator) {
     constexpr std::size_t most[] = {8, 40, 300, 3000, 40000};
     return generator() % most[generator() % std::size(most)];
