@@ -3,17 +3,18 @@
 //
 // A kernel is a folder codec/kernels/NAME/ (built when NAME is listed in the
 // CMake cache variable VEL_KERNELS; kernels/portable/ always) that defines
-// one `const Kernel` named NAME in namespace vel::kernels, and is registered
+// one `const Kernel` named NAME in namespace vel::kernels. It is registered
 // by its name in the list vel_kernels_known of codec/CMakeLists.txt, which
-// orders the kernels, the fastest first. For every coder it makes a part of its own (an
-// EncoderPart, a DecoderPart) that holds whatever tables the kernel derives
-// for that coder, made once with the coder and kept by reset(). Each
-// function of a part does the middle of a buffer: whole blocks of the size
-// it likes, as far as it can, and returns where it stopped; the
-// byte-at-a-time code does the head and the tail, and everything a kernel
-// leaves. A kernel without parts (plain) leaves all of it to that code.
-// Kernels read only the tables below, which the portable code derives from
-// the code format, so they cannot disagree with it.
+// orders the kernels, the fastest first; dispatch.cpp chooses among them.
+// For every coder a kernel makes a part of its own (an EncoderPart, a
+// DecoderPart) that holds whatever tables the kernel derives for that coder,
+// made once with the coder and kept by reset(). Each function of a part
+// does the middle of a buffer: whole blocks of the size it likes, as far as
+// it can, and returns where it stopped; the byte-at-a-time code does the
+// head and the tail, and everything a kernel leaves. A kernel without parts
+// (plain) leaves all of it to that code. Kernels derive their tables only
+// from those below, which the portable code derives from the code format,
+// so they cannot disagree with it.
 #pragma once
 
 #include <array>

@@ -32,7 +32,6 @@ PatternMasks::PatternMasks(const LayoutPlaces& layout) noexcept {
     phaseStep = 64 % size;
 }
 
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,hicpp-member-init): see windows
 PatternWindows::PatternWindows(const LayoutPlaces& layout) noexcept {
     // Each digit's index among the digits of the window, the separators
     // marked.
