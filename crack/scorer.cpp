@@ -25,11 +25,11 @@ constexpr std::array<std::uint8_t, 256> codesOfBytes() noexcept {
 constexpr std::array<std::uint8_t, 256> codeOfByte = codesOfBytes();
 
 // The code that each code of the text (or the boundary) stands for when
-// the text is read with shift.
+// the text is read with shift (the codec's rotation).
 std::array<unsigned, kinds> shiftedCodes(int shift) noexcept {
     std::array<unsigned, kinds> codes{};
     for (unsigned c = 0; c < shiftCount; ++c) {
-        codes[c] = (c + shiftCount - static_cast<unsigned>(shift)) % shiftCount;
+        codes[c] = static_cast<unsigned>(vel::rotatedCode(c, shift));
     }
     codes[boundary] = space;
     return codes;

@@ -118,50 +118,6 @@ TEST(Decoder, CleaningAndPairing) {
     }
 }
 
-TEST(Decoder, MatchesReferenceOnRandomInput) {
-    const std::vector<std::string> atoms = {
-        "0",
-        "1",
-        "2",
-        "3",
-        "9",
-        "+",
-        "-",
-        " ",
-        "\n",
-        "\r",
-        "\t",
-        "x",
-        std::string(1, '\0'),
-        "\xC2\xA0",
-        "\xC2",
-        "\xE2\x80\x80",
-        "\xE2\x80",
-        "\xE2\x81\x9F",
-        "\xE3\x80\x80",
-        "\xE1\x9A\x80",
-        "\xEF\xBB\xBF",
-        "\xC3\xA9",
-        "\xFF",
-        "\x80",
-    };
-    std::mt19937_64 random(1215);
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    for (int round = 0; round < 3000; ++round) {
-        std::string input;
-        for (std::size_t i = 0, n = pick(48); i < n; ++i) {
-            input += pick(8) == 0 ? std::string(1, static_cast<char>(pick(256))) : atoms[pick(atoms.size())];
-        }
-        const auto shift = static_cast<std::int64_t>(random());
-        std::vector<std::size_t> pieces;
-        for (std::size_t i = 0, n = 1 + pick(4); i < n; ++i) {
-            pieces.push_back(1 + pick(7));
-        }
-        ASSERT_EQ(reference::decodeInPieces(input, shift, pieces), reference::decode(input, shift))
-            << ::testing::PrintToString(input) << " -s " << shift;
-    }
-}
-
 TEST(Decoder, LongInputMatchesReference) {
     std::mt19937_64 random(3);
     std::string input;

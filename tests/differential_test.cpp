@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,8 @@ std::string encoderText(std::mt19937_64& generator, std::size_t length) {
         "\xC5\xBF",
         "\xC4",
         "\xC5",
-        "\xB1",  // U+0131 and U+017F, and pieces of them
+        "\xB1",
+        "\xBF",  // U+0131 and U+017F, and pieces of them
         "\xC2\xA0",
         "\xC2\x85",
         "\xE1\x9A\x80",
@@ -158,6 +160,7 @@ std::string encoderText(std::mt19937_64& generator, std::size_t length) {
         "\xE2\x81\x9F",
         "\xE3\x80\x80",
         "\xE2\x80",
+        "\xE3\x80",
         "\xE2",
         "\xC2",  // white space, and pieces of it
         "\xC3\xA9",
@@ -223,6 +226,99 @@ std::string decoderText(std::mt19937_64& generator, std::size_t length) {
     }
     text.resize(length);
     return text;
+}
+
+// A length for a line: mostly short, sometimes beyond a block or a pass.
+// cppcheck-suppress constParameter ; drawing a number changes the generator
+std::size_t randomLength(std::mt19937_64& generator) {
+    constexpr std::size_t most[] = {8, 40, 300, 3000, 40000};
+    return generator() % most[generator() % std::size(most)];
+}
+
+// Some bytes of text replaced by any byte values.
+// cppcheck-suppress constParameter ; drawing a number changes the generator
+std::string withAnyBytes(std::mt19937_64& generator, std::string text) {
+    for (std::size_t i = 0, n = generator() % 4 == 0 ? text.size() / 16 : 0; i < n; ++i) {
+        text[generator() % text.size()] = static_cast<char>(generator() % 256);
+    }
+    return text;
+}
+
+// Lines one after another through one coder of every kernel, in random
+// pieces and random room, mostly tight, with guard bytes around every call's
+// room, the coder starting over between lines in every way (see
+// feeding.hpp); then long lines, beyond the length from which kernels use
+// tables of their own.
+TEST(Differential, EncoderTightRoomAndStartingOver) {
+    std::mt19937_64 random(410);
+    const auto check = [&](const std::vector<std::string>& lines, std::int64_t shift, const Layout& layout) {
+        std::vector<std::string> expected;
+        expected.reserve(lines.size());
+        for (const std::string& line : lines) {
+            expected.push_back(reference::encode(line, shift, layout.groupSize, layout.lineSize));
+        }
+        const std::uint64_t seed = random();
+        for (const std::string_view kernel : kernels()) {
+            const std::string where = describe(lines.front(), shift, layout) + " kernel " + std::string(kernel) +
+                                      " seed " + std::to_string(seed);
+            try {
+                EXPECT_EQ(reference::encodeTightly(lines, shift, layout.groupSize, layout.lineSize, kernel, seed),
+                          expected)
+                    << where;
+            } catch (const std::logic_error& error) {
+                ADD_FAILURE() << error.what() << ": " << where;
+            }
+        }
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0, n = 1 + random() % 6; i < n; ++i) {
+            lines.push_back(withAnyBytes(random, encoderText(random, randomLength(random))));
+        }
+        check(lines, randomShift(random), layouts[random() % layouts.size()]);
+        if (HasFailure()) {
+            return;  // every kernel's first failure is enough
+        }
+    }
+    std::string longLine = encoderText(random, 300000);
+    for (char& c : longLine) {
+        c = static_cast<unsigned char>(c) >= 0x80 && random() % 8 != 0 ? 'k' : c;
+    }
+    check({longLine, "a  b", longLine.substr(1000)}, 7, {5, 10});
+    check({longLine.substr(5), longLine}, -3, {0, 0});
+}
+
+TEST(Differential, DecoderTightRoomAndStartingOver) {
+    std::mt19937_64 random(411);
+    const auto check = [&](const std::vector<std::string>& inputs, std::int64_t shift) {
+        std::vector<std::string> expected;
+        expected.reserve(inputs.size());
+        for (const std::string& input : inputs) {
+            expected.push_back(reference::decode(input, shift));
+        }
+        const std::uint64_t seed = random();
+        for (const std::string_view kernel : kernels()) {
+            const std::string where = describe(inputs.front(), shift, {}) + " kernel " + std::string(kernel) +
+                                      " seed " + std::to_string(seed);
+            try {
+                EXPECT_EQ(reference::decodeTightly(inputs, shift, kernel, seed), expected) << where;
+            } catch (const std::logic_error& error) {
+                ADD_FAILURE() << error.what() << ": " << where;
+            }
+        }
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::string> inputs;
+        for (std::size_t i = 0, n = 1 + random() % 6; i < n; ++i) {
+            inputs.push_back(withAnyBytes(random, decoderText(random, randomLength(random))));
+        }
+        check(inputs, randomShift(random));
+        if (HasFailure()) {
+            return;
+        }
+    }
+    const std::string code = reference::encode(encoderText(random, 200000), 5, 5, 10);
+    check({code, "01 02", code.substr(333)}, 5);
 }
 
 TEST(Differential, EncoderEveryByteAtEveryOffset) {

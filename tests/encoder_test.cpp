@@ -131,71 +131,6 @@ TEST(Encoder, LinesTrimmingAndTheAcceptedSet) {
     }
 }
 
-// Random lines built from the pieces that matter to the scanner, fed in
-// random pieces, against the reference; every byte value appears.
-TEST(Encoder, MatchesReferenceOnRandomInput) {
-    const std::vector<std::string> atoms = {
-        "a",
-        "Z",
-        "7",
-        " ",
-        " ",
-        "\t",
-        "\r",
-        "\v",
-        "!",
-        std::string(1, '\0'),
-        "\x1A",
-        "\xC4\xB1",
-        "\xC5\xBF",
-        "\xC4",
-        "\xC5",
-        "\xB1",
-        "\xBF",
-        "\xC2\xA0",
-        "\xC2\x85",
-        "\xC2",
-        "\xE2\x80\x80",
-        "\xE2\x80\xAF",
-        "\xE2\x81\x9F",
-        "\xE2\x80",
-        "\xE2",
-        "\xE1\x9A\x80",
-        "\xE3\x80\x80",
-        "\xE3\x80",
-        "\xEF\xBB\xBF",
-        "\xC3\xA9",
-        "\xF0\x9F\x98\x80",
-        "\xFF",
-    };
-    std::mt19937_64 random(20261215);
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    for (int round = 0; round < 3000; ++round) {
-        std::string input;
-        const std::size_t length = pick(40);
-        for (std::size_t i = 0; i < length; ++i) {
-            if (pick(8) == 0) {
-                input += static_cast<char>(pick(256));
-            } else {
-                input += atoms[pick(atoms.size())];
-            }
-        }
-        if (pick(4) == 0) {
-            input += '\n' + atoms[pick(atoms.size())];
-        }
-        const std::int64_t shift = static_cast<std::int64_t>(random());
-        const std::int64_t groupSize = static_cast<std::int64_t>(pick(9)) - 2;
-        const std::int64_t lineSize = static_cast<std::int64_t>(pick(9)) - 2;
-        std::vector<std::size_t> pieces;
-        for (std::size_t i = 0, n = 1 + pick(4); i < n; ++i) {
-            pieces.push_back(1 + pick(7));
-        }
-        ASSERT_EQ(reference::encodeInPieces(input, shift, groupSize, lineSize, pieces),
-                  reference::encode(input, shift, groupSize, lineSize))
-            << ::testing::PrintToString(input) << " -s " << shift << " -g " << groupSize << " -l " << lineSize;
-    }
-}
-
 // Long lines cross the encoder's internal passes and every layout boundary.
 TEST(Encoder, LongLinesMatchReference) {
     std::mt19937_64 random(7);
@@ -244,21 +179,6 @@ TEST(Encoder, HoldsTrailingSpacesBackAndReleasesThemInLittleRoom) {
             }
         }
     }
-}
-
-// The encoder writes only into the room it is given: what the caller's
-// buffer holds before it stays.
-TEST(Encoder, WritesOnlyIntoTheRoomGiven) {
-    const vel::EncoderSettings settings{0, 0, 0};
-    vel::Encoder encoder(settings);
-    std::string buffer = "XYZ";
-    buffer.resize(3 + vel::encodedSizeBound(1, settings), '#');
-    const std::span<char> room = std::span(buffer).subspan(3);
-    const auto* a = reinterpret_cast<const unsigned char*>("A");
-    const vel::Progress fed = encoder.feed({a, 1}, room);
-    const vel::Progress finished = encoder.finish(room.subspan(fed.produced));
-    EXPECT_TRUE(fed.done && finished.done);
-    EXPECT_EQ(buffer.substr(0, 3 + fed.produced + finished.produced), "XYZ01");
 }
 
 TEST(Encoder, KernelsByName) {

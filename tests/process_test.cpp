@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "process.hpp"
@@ -521,6 +523,63 @@ TEST(Velunpack, UsageScreenAndOptionErrors) {
         EXPECT_EQ(refused.out, "");
         EXPECT_EQ(refused.err, usage);
         EXPECT_EQ(refused.status, 1);
+    }
+}
+
+// VEL_KERNEL names the kernel that all three programs use: every kernel
+// that runs here gives the same results. A name that is not built in, or
+// whose kernel does not run here, ends each program with status 2 and
+// nothing on standard output.
+TEST(AllPrograms, KernelNamedByTheEnvironment) {
+    const std::string velcrack = VELCRACK_PATH;
+    const auto runWith = [](const std::string& program, std::vector<std::string> arguments, const std::string& input,
+                            const std::string& kernel) {
+        process::Run how;
+        how.arguments = std::move(arguments);
+        how.input = input;
+        how.environment = {{"VEL_KERNEL", kernel}};
+        return process::run(program, how);
+    };
+    std::string line = "Vector blocks\t and their tails: ";
+    for (int i = 0; i < 40; ++i) {
+        line += "the quick brown fox jumps over the lazy dog " + std::to_string(i) + "  \xC4\xB1\xE2\x80\x80 ";
+    }
+    const std::string code = reference::encode(line, 5, 4, 3) + "\n";
+    const std::string text = process::run(velunpack, {"-s", "5"}, code).out;
+    ASSERT_EQ(text.substr(0, 18), "VECTOR BLOCKS AND ");
+    std::vector<std::string> names = {""};  // empty: the fastest
+    for (const std::string_view name : vel::builtKernels()) {
+        if (vel::kernelRuns(name)) {
+            names.emplace_back(name);
+        }
+    }
+    const std::string cracked = process::run(velcrack, {"-n", "2"}, code).out;
+    for (const std::string& kernel : names) {
+        const auto packed = runWith(velpack, {"-s", "5", "-g", "4", "-l", "3"}, line + "\n", kernel);
+        EXPECT_EQ(packed.out, code) << kernel;
+        EXPECT_EQ(packed.status, 0) << kernel;
+        EXPECT_EQ(runWith(velunpack, {"-s", "5"}, code, kernel).out, text) << kernel;
+        EXPECT_EQ(runWith(velcrack, {"-n", "2"}, code, kernel).out, cracked) << kernel;
+    }
+    std::vector<std::string> refused = {"no such kernel", "Portable", "portable ", "\x01"};
+    for (const std::string_view name : vel::builtKernels()) {
+        if (!vel::kernelRuns(name)) {
+            refused.emplace_back(name);  // built, but this processor does not run it
+        }
+    }
+    for (const std::string_view known : {"avx512", "avx2", "neon"}) {
+        if (std::find(vel::builtKernels().begin(), vel::builtKernels().end(), known) == vel::builtKernels().end()) {
+            refused.emplace_back(known);  // not built in
+        }
+    }
+    for (const std::string& kernel : refused) {
+        for (const std::string& program : {velpack, velunpack, velcrack}) {
+            const auto result = runWith(program, {}, "01\n", kernel);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, program + ": VEL_KERNEL: kernel \"" + (kernel == "\x01" ? "\\x01" : kernel) +
+                                      "\" is not built in or does not run here\n");
+            EXPECT_EQ(result.status, 2);
+        }
     }
 }
 

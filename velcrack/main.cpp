@@ -10,8 +10,8 @@
 #include "cli/io.hpp"
 #include "cli/programs.hpp"
 #include "cli/run.hpp"
+#include "coding/coding.hpp"
 #include "crack/scorer.hpp"
-#include "velcrack/decode.hpp"
 
 namespace {
 
@@ -47,8 +47,11 @@ int run(int argc, char** argv) {
     const std::string name =
         cli::startUp(argc, argv, "velcrack", cli::registerCrackerOptions(options), cli::crackerText);
 
+    const std::string kernel = coding::kernelFromEnvironment(name);
+
+    // The reading with shift 0, from which every other one follows.
     cli::OutputBuffer text;
-    if (!velcrack::decodeStandardInput(name, text)) {
+    if (!coding::decodeStandardInput(name, 0, kernel, text)) {
         return 1;
     }
     const auto statistics = std::make_unique<crack::TextStatistics>();

@@ -8,6 +8,7 @@
 #include "cli/programs.hpp"
 #include "cli/run.hpp"
 #include "cli/stream.hpp"
+#include "coding/coding.hpp"
 #include "vel/codec.hpp"
 
 namespace {
@@ -17,7 +18,8 @@ int run(int argc, char** argv) {
     const std::string name =
         cli::startUp(argc, argv, "velpack", cli::registerEncoderOptions(options), cli::encoderText);
 
-    const vel::EncoderSettings settings{options.shift, options.groupSize, options.lineSize};
+    const std::string kernel = coding::kernelFromEnvironment(name);
+    const vel::EncoderSettings settings{options.shift, options.groupSize, options.lineSize, kernel};
     vel::Encoder encoder(settings);
     const auto bound = [&](std::uint64_t size) { return vel::encodedSizeBound(size, settings); };
     cli::OutputBuffer out;

@@ -1,5 +1,4 @@
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -15,11 +14,6 @@ namespace vel {
 namespace {
 
 constexpr std::size_t passLimit = 16384;
-
-// A kernel that keeps bytes by KeepShuffles gets them once this much input
-// has been seen: each mask that turns up first costs a page of them, which
-// only a long input repays.
-constexpr std::uint64_t keepShufflesFrom = std::uint64_t{1} << 18;
 
 static_assert(kernels::decodeOverrun <= decoderSlack);
 
@@ -47,28 +41,44 @@ constexpr bool digitPairsRepeat() {
 }
 static_assert(digitPairsRepeat());
 
-// Memory from std::calloc, given back by std::free.
-struct FreeMemory {
-    void operator()(void* memory) const noexcept { std::free(memory); }
-};
+// What the public header promises of the readings with different shifts
+// (rotatedCode) holds for every number that a pair can have, signs
+// included, and every shift (modulo the alphabet size; the extremes too).
+constexpr bool readingsRotate() {
+    constexpr std::int64_t extremes[] = {std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max()};
+    const auto rotatesFor = [](std::int64_t shift) {
+        for (std::int64_t number = -9; number <= 99; ++number) {
+            const auto unshifted = static_cast<std::size_t>(format::applyReverseShift(number, 0));
+            if (format::applyReverseShift(number, shift) != static_cast<std::int64_t>(rotatedCode(unshifted, shift))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::int64_t shift = -2 * format::alphabetSize; shift <= 2 * format::alphabetSize; ++shift) {
+        if (!rotatesFor(shift)) {
+            return false;
+        }
+    }
+    return rotatesFor(extremes[0]) && rotatesFor(extremes[1]);
+}
+static_assert(readingsRotate());
 
 }  // namespace
 
 struct Decoder::State {
     const kernels::Kernel* kernel = nullptr;
-    // The kernel's shuffles, for a kernel that asks for them, where there
-    // is memory: taken with the decoder, zeroed by std::calloc, which leaves
-    // a large block's fresh pages untouched, so only the pages of the masks
-    // that turn up cost anything. Handed to the kernel (shufflesInUse) once
-    // the input is long.
-    std::unique_ptr<kernels::KeepShuffles, FreeMemory> keepShuffles;
-    kernels::KeepShuffles* shufflesInUse = nullptr;
-    std::uint64_t scanned = 0;  // bytes handed to passes, while they are few
 
     // The symbol of each pair of bytes (first byte + 256 * second byte), or 0
     // where the pair is rejected.
     std::array<char, 65536> symbolOfPair{};
     kernels::PairTables tables;
+
+    // The kernel's part (null for the plain kernel), made from tables; told
+    // once when the input so far (scanned) has become long.
+    std::unique_ptr<kernels::DecoderPart> part;
+    std::uint64_t scanned = 0;
 
     bool atStart = true;       // nothing of the input seen yet
     pieces::CutCharacter cut;  // a character cut by the end of the last piece
@@ -85,6 +95,14 @@ struct Decoder::State {
     const unsigned char* keepBytes(const unsigned char* p, const unsigned char* end, bool final,
                                    unsigned char*& kept) const noexcept;
     pieces::PassEnd pass(const unsigned char* p, const unsigned char* end, bool final) noexcept;
+
+    // The state of a decoder that has seen nothing yet; the tables stay.
+    void start() noexcept {
+        atStart = true;
+        cut = {};
+        hasOddByte = false;
+        oddByte = 0;
+    }
 };
 
 // Copies the bytes from p to end that are not white space to kept. Stops
@@ -99,10 +117,10 @@ const unsigned char* Decoder::State::keepBytes(const unsigned char* p, const uns
     };
     const unsigned char* kernelFrom = p;  // where the kernel takes over again
     while (p < end) {
-        if (kernel->keepAscii != nullptr && p >= kernelFrom) {
+        if (part != nullptr && p >= kernelFrom) {
             // Whole blocks of ASCII; the portable code takes the next block
             // when it holds other bytes.
-            p = kernel->keepAscii(shufflesInUse, p, end, k);
+            p = part->keepAscii(p, end, k);
             kernelFrom = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
             continue;
         }
@@ -159,18 +177,18 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
     if (hasOddByte) {
         *kept++ = oddByte;
     }
-    if (keepShuffles != nullptr && scanned < keepShufflesFrom) {
+    if (scanned < kernels::longInputFrom && part != nullptr) {
         scanned += size;
-        if (scanned >= keepShufflesFrom) {
-            shufflesInUse = keepShuffles.get();
+        if (scanned >= kernels::longInputFrom) {
+            part->inputIsLong();
         }
     }
     const unsigned char* stop = keepBytes(p, end, final, kept);
     const auto count = static_cast<std::size_t>(kept - first);
     char* o = out;
     std::size_t i = 0;
-    if (kernel->decodePairs != nullptr) {
-        i = kernel->decodePairs(tables, first, count, o);
+    if (part != nullptr) {
+        i = part->decodePairs(first, count, o);
     }
     for (; i + 1 < count; i += 2) {
         const char symbol = symbolOfPair[first[i] + 256U * first[i + 1]];
@@ -188,9 +206,6 @@ Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<Stat
     s.kernel = kernels::choose(settings.kernel);
     if (s.kernel == nullptr) {
         throw std::invalid_argument("kernel not available here");
-    }
-    if (s.kernel->keepShuffles) {
-        s.keepShuffles.reset(static_cast<kernels::KeepShuffles*>(std::calloc(1, sizeof(kernels::KeepShuffles))));
     }
     s.tables.valueOfByte.fill(kernels::noValue);
     const auto accept = [&](unsigned char a, unsigned char b, std::int64_t number) {
@@ -212,6 +227,9 @@ Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<Stat
             accept(d, static_cast<unsigned char>('0' + low), 10 * digit + low);
         }
     }
+    if (s.kernel->makeDecoder != nullptr) {
+        s.part = s.kernel->makeDecoder(s.tables);
+    }
 }
 
 Decoder::~Decoder() = default;
@@ -219,15 +237,23 @@ Decoder::Decoder(Decoder&& other) noexcept = default;
 Decoder& Decoder::operator=(Decoder&& other) noexcept = default;
 
 Progress Decoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
+    if (state_ == nullptr) {
+        return {};
+    }
     State& s = *state_;
     s.out = out.data();
     s.outEnd = out.data() + out.size();
     const std::size_t taken = pieces::feedPieces(
         s.cut, in, passLimit, [&](const unsigned char* p, const unsigned char* end) { return s.pass(p, end, false); });
-    return {taken, static_cast<std::size_t>(s.out - out.data()), taken == in.size()};
+    const auto produced = static_cast<std::size_t>(s.out - out.data());
+    const bool done = taken == in.size();
+    return {taken, produced, done, !done && taken == 0 && produced == 0};
 }
 
 Progress Decoder::finish(std::span<char> out) noexcept {
+    if (state_ == nullptr) {
+        return {};
+    }
     State& s = *state_;
     s.out = out.data();
     s.outEnd = out.data() + out.size();
@@ -235,15 +261,21 @@ Progress Decoder::finish(std::span<char> out) noexcept {
     // left over is ignored.
     const pieces::CutCharacter cut = s.cut;
     const bool done = !s.pass(cut.bytes.data(), cut.bytes.data() + cut.size, true).blocked;
+    const auto produced = static_cast<std::size_t>(s.out - out.data());
     if (done) {
-        s.cut.size = 0;
-        s.hasOddByte = false;
+        s.start();
     }
-    return {0, static_cast<std::size_t>(s.out - out.data()), done};
+    return {0, produced, done, !done && produced == 0};
+}
+
+void Decoder::reset() noexcept {
+    if (state_ != nullptr) {
+        state_->start();
+    }
 }
 
 std::string_view Decoder::kernel() const noexcept {
-    return state_->kernel->name;
+    return state_ != nullptr ? state_->kernel->name : std::string_view{};
 }
 
 }  // namespace vel

@@ -1,5 +1,5 @@
-// The one choice of kernel. Each kernel built (CMake: VEL_KERNELS) defines
-// VEL_KERNEL_<NAME> for this file and is listed here, the fastest first.
+// The one choice of kernel, among the kernels built (CMake: VEL_KERNELS),
+// which codec/CMakeLists.txt lists in built_kernels.inc, the fastest first.
 #include <array>
 #include <span>
 #include <string_view>
@@ -10,32 +10,19 @@
 namespace vel {
 namespace kernels {
 
-#ifdef VEL_KERNEL_AVX512
-extern const Kernel avx512;
-#endif
-#ifdef VEL_KERNEL_AVX2
-extern const Kernel avx2;
-#endif
-#ifdef VEL_KERNEL_NEON
-extern const Kernel neon;
-#endif
+#include "built_kernels.inc"
 
 namespace {
 
+// The list made by CMake is no expression to lay out.
+// clang-format off
 constexpr std::array built{
-#ifdef VEL_KERNEL_AVX512
-    &avx512,
-#endif
-#ifdef VEL_KERNEL_AVX2
-    &avx2,
-#endif
-#ifdef VEL_KERNEL_NEON
-    &neon,
-#endif
+    VEL_KERNELS_BUILT
     // Always built, and run everywhere.
     &portable,
     &plain,
 };
+// clang-format on
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <stdexcept>
 
 #include "format.hpp"
@@ -20,10 +19,6 @@ constexpr std::size_t passLimit = 16384;
 
 // Held-back spaces are released through the layout this many at a time.
 constexpr std::size_t spaceRun = 1024;
-
-// A kernel that looks up pairs of bytes gets their table once a line has
-// reached this length: before, making it would cost more than it saves.
-constexpr std::uint64_t pairDigitsFrom = std::uint64_t{1} << 18;
 
 // Bytes that share a place in the kernels' folded look-up have the same code:
 // a letter and its lower case, and nothing else that has a code.
@@ -62,18 +57,17 @@ struct Encoder::State {
     std::array<char, 2> dotlessIText{};  // U+0131, upper case I
     std::array<char, 2> longSText{};     // U+017F, upper case S
     kernels::FoldedDigits folded;
-    // folded.pairs, once filled; taken with the encoder but not filled (nor
-    // its pages touched) before a line is long. Without memory for it, the
-    // kernel goes on without.
-    std::unique_ptr<kernels::PairDigits> pairDigits;
-    std::uint64_t scanned = 0;  // bytes of the line so far
 
     layout::Layout layout;
     // Layout by pattern, when the kernel has it and the layout repeats
     // often enough: phase is the place of the next byte.
-    kernels::LayoutPattern pattern;
-    std::array<char, kernels::maxLayoutPeriod + 64> places{};
+    kernels::LayoutPlaces pattern;
     std::uint32_t phase = 0;
+
+    // The kernel's part (null for the plain kernel), made from folded and
+    // pattern; told once when the input so far (scanned) has become long.
+    std::unique_ptr<kernels::EncoderPart> part;
+    std::uint64_t scanned = 0;
 
     bool atLineStart = true;       // nothing of the line seen yet
     bool leading = true;           // still trimming the start of the line
@@ -91,12 +85,12 @@ struct Encoder::State {
     // Room for the layout of digits more digits, and the slack.
     [[nodiscard]] bool fits(std::uint64_t digits) const noexcept {
         const std::uint64_t laidOut =
-            layoutLength(saturating::add(emitted, digits), settings.groupSize, settings.lineSize) -
+            layoutLength(detail::saturating::add(emitted, digits), settings.groupSize, settings.lineSize) -
             layoutLength(emitted, settings.groupSize, settings.lineSize);
-        return saturating::add(laidOut, encoderSlack) <= static_cast<std::uint64_t>(outEnd - out);
+        return detail::saturating::add(laidOut, encoderSlack) <= static_cast<std::uint64_t>(outEnd - out);
     }
 
-    void makePairDigits() noexcept;
+    void startLine() noexcept;
     const unsigned char* encodeBytes(const unsigned char* p, const unsigned char* end, char*& o) noexcept;
     void emit(const char* digits, std::size_t count) noexcept;
     bool release() noexcept;
@@ -134,21 +128,15 @@ bool findLastNonWhite(const unsigned char* begin, const unsigned char* end, std:
 
 }  // namespace
 
-// Fills the look-up of pairs of bytes (its memory, taken by the
-// constructor, untouched until now) from that of single bytes.
-void Encoder::State::makePairDigits() noexcept {
-    for (unsigned second = 0; second < 0x80; ++second) {
-        for (unsigned first = 0; first < 0x80; ++first) {
-            const unsigned pair = first + 256 * second;
-            if (pair < kernels::PairDigits::size) {
-                std::array<char, 4>& text = pairDigits->text[pair];
-                std::memcpy(text.data(), codeText[first].data(), 2);
-                std::memcpy(text.data() + digitCount[first], codeText[second].data(), 2);
-                pairDigits->count[pair] = static_cast<std::uint8_t>(digitCount[first] + digitCount[second]);
-            }
-        }
-    }
-    folded.pairs = pairDigits.get();
+// The state of an encoder that has seen nothing yet; the tables stay.
+void Encoder::State::startLine() noexcept {
+    layout.restart();
+    phase = 0;
+    atLineStart = true;
+    leading = true;
+    cut = {};
+    emitted = 0;
+    heldSpaces = 0;
 }
 
 // Encodes the bytes from p to end into digits at o. Stops early, without
@@ -162,10 +150,10 @@ const unsigned char* Encoder::State::encodeBytes(const unsigned char* p, const u
     };
     while (p < end) {
         const unsigned char* limit = end;
-        if (kernel->encodeAscii != nullptr) {
+        if (part != nullptr) {
             // Whole blocks of ASCII; the portable code takes the next block
             // when it holds other bytes.
-            p = kernel->encodeAscii(folded, p, end, d);
+            p = part->encodeAscii(p, end, d);
             limit = static_cast<std::size_t>(end - p) > 64 ? p + 64 : end;
         }
         while (p < limit) {
@@ -223,11 +211,11 @@ void Encoder::State::emit(const char* digits, std::size_t count) noexcept {
         out = layout.layOut(digits, count, out);
         return;
     }
-    const std::size_t used = kernel->layOut(pattern, phase, digits, count, out);
+    const std::size_t used = part->layOut(phase, digits, count, out);
     digits += used;
     count -= used;
     while (count > 0) {
-        const char next = places[phase];
+        const char next = pattern.places[phase];
         if (next == 0) {
             *out++ = *digits++;
             --count;
@@ -311,9 +299,11 @@ pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char
         }
         p += white;
     }
-    scanned += static_cast<std::size_t>(end - p);
-    if (pairDigits != nullptr && folded.pairs == nullptr && scanned >= pairDigitsFrom) {
-        makePairDigits();
+    if (scanned < kernels::longInputFrom && part != nullptr) {
+        scanned += static_cast<std::size_t>(end - p);
+        if (scanned >= kernels::longInputFrom) {
+            part->inputIsLong();
+        }
     }
     const bool direct = layout.none();
     char* const start = direct ? out : scratch.data();
@@ -367,11 +357,9 @@ Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<Stat
     for (std::size_t i = 0; i < s.spaceDigits.size(); ++i) {
         s.spaceDigits[i] = space[i % space.size()];
     }
-    if (s.kernel->layOut != nullptr) {
-        s.layout.makePattern(s.pattern, s.places);
-    }
-    if (s.kernel->pairDigits) {
-        s.pairDigits.reset(new (std::nothrow) kernels::PairDigits);
+    if (s.kernel->makeEncoder != nullptr) {
+        s.layout.makePattern(s.pattern);
+        s.part = s.kernel->makeEncoder(s.folded, s.pattern);
     }
 }
 
@@ -380,15 +368,23 @@ Encoder::Encoder(Encoder&& other) noexcept = default;
 Encoder& Encoder::operator=(Encoder&& other) noexcept = default;
 
 Progress Encoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
+    if (state_ == nullptr) {
+        return {};
+    }
     State& s = *state_;
     s.out = out.data();
     s.outEnd = out.data() + out.size();
     const std::size_t taken = pieces::feedPieces(
         s.cut, in, passLimit, [&](const unsigned char* p, const unsigned char* end) { return s.pass(p, end); });
-    return {taken, static_cast<std::size_t>(s.out - out.data()), taken == in.size()};
+    const auto produced = static_cast<std::size_t>(s.out - out.data());
+    const bool done = taken == in.size();
+    return {taken, produced, done, !done && taken == 0 && produced == 0};
 }
 
 Progress Encoder::finish(std::span<char> out) noexcept {
+    if (state_ == nullptr) {
+        return {};
+    }
     State& s = *state_;
     s.out = out.data();
     s.outEnd = out.data() + out.size();
@@ -399,15 +395,21 @@ Progress Encoder::finish(std::span<char> out) noexcept {
         // spaces before them stay.
         done = s.release();
     }
+    const auto produced = static_cast<std::size_t>(s.out - out.data());
     if (done) {
-        s.cut.size = 0;
-        s.heldSpaces = 0;
+        s.startLine();
     }
-    return {0, static_cast<std::size_t>(s.out - out.data()), done};
+    return {0, produced, done, !done && produced == 0};
+}
+
+void Encoder::reset() noexcept {
+    if (state_ != nullptr) {
+        state_->startLine();
+    }
 }
 
 std::string_view Encoder::kernel() const noexcept {
-    return state_->kernel->name;
+    return state_ != nullptr ? state_->kernel->name : std::string_view{};
 }
 
 }  // namespace vel

@@ -3,19 +3,24 @@
 //
 // A kernel is a folder codec/kernels/NAME/ (built when NAME is listed in the
 // CMake cache variable VEL_KERNELS; kernels/portable/ always) that defines
-// one `const Kernel` named NAME in namespace vel::kernels and adds it to the
-// list in dispatch.cpp. Each of its functions does the middle of a buffer:
-// whole blocks of the size it likes, as far as it can, and returns where it
-// stopped; the byte-at-a-time code does the head and the tail, and
-// everything a kernel leaves. A function may be null: the byte-at-a-time
-// code then does all of that work.
-// Kernels read only the tables below, which the portable code derives from
-// the code format, so they cannot disagree with it.
+// one `const Kernel` named NAME in namespace vel::kernels. It is registered
+// by its name in the list vel_kernels_known of codec/CMakeLists.txt, which
+// orders the kernels, the fastest first; dispatch.cpp chooses among them.
+// For every coder a kernel makes a part of its own (an EncoderPart, a
+// DecoderPart) that holds whatever tables the kernel derives for that coder,
+// made once with the coder and kept by reset(). Each function of a part
+// does the middle of a buffer: whole blocks of the size it likes, as far as
+// it can, and returns where it stopped; the byte-at-a-time code does the
+// head and the tail, and everything a kernel leaves. A kernel without parts
+// (plain) leaves all of it to that code. Kernels derive their tables only
+// from those below, which the portable code derives from the code format,
+// so they cannot disagree with it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "format.hpp"
@@ -31,73 +36,27 @@ namespace vel::kernels {
 constexpr unsigned foldedPlace(unsigned byte) noexcept {
     return (byte & ~((byte >> 1) & 0x20U)) % 64;
 }
-//
-// pairs, where it is made, looks up two ASCII bytes at once, by the pair as
-// a 16-bit number (first + 256 * second): the digits of both bytes' codes,
-// in order, and how many they are. It is large, so the encoder makes it
-// only once a line is long, and only for a kernel that asks for it
-// (Kernel::pairDigits).
-struct PairDigits {
-    static constexpr std::size_t size = 0x7F7F + 1;
-    std::array<std::array<char, 4>, size> text;
-    std::array<std::uint8_t, size> count;
-};
 struct FoldedDigits {
     std::array<char, 64> first{};
     std::array<char, 64> second{};
-    const PairDigits* pairs = nullptr;
 };
+
+// Input from this many bytes on is long: a kernel may then make tables that
+// cost more to make than a short input would repay (see inputIsLong).
+inline constexpr std::uint64_t longInputFrom = std::uint64_t{1} << 18;
 
 // Layouts that repeat within this many bytes are laid out by their pattern.
 inline constexpr std::size_t maxLayoutPeriod = 1024;
 
-// The bytes of a window of the pattern, and the high bit that marks a
-// separator in it.
-inline constexpr std::size_t windowSize = 16;
-inline constexpr std::uint8_t windowSeparator = 0x80;
-
-// A layout that repeats every `period` bytes: for every place in it,
-// digitMask and lineFeedMask tell which of the 64 bytes from there are
-// digits and which are line feeds (the others are spaces), and chunkDigits
-// how many digits they are; stepping 64 bytes on moves the place by
-// phaseStep, modulo period.
-struct LayoutPattern {
-    std::uint32_t period = 0;  // 0: the layout does not repeat often enough
-    std::uint32_t phaseStep = 0;
-    std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
-    std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
-    std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
-    // The 16 bytes from every place as a byte shuffle of the digits from
-    // there: for a digit its index among them, for a separator the
-    // separator's byte with the high bit set (a shuffle gives 0 there). The
-    // 48 places after the period repeat its start, so that the four windows
-    // of 64 bytes can be read straight on. Left uninitialised: only the
-    // places of the period are written and read.
-    std::array<std::array<std::uint8_t, windowSize>, maxLayoutPeriod + 64 - windowSize> windows;
-};
-
-// A layout by the pattern, 64 bytes a block, from place on. The period and
-// the step are copied in, so that they stay in registers while the kernel
-// stores bytes (which could alias the pattern).
-struct PatternWalk {
-    PatternWalk(const LayoutPattern& laidOutBy, std::uint32_t from) noexcept
-        : pattern(laidOutBy), period(laidOutBy.period), step(laidOutBy.phaseStep), place(from) {}
-
-    // Moves on past the block laid out from place: past the digits it took
-    // and the bytes it wrote, to the place where the next block begins.
-    void next(const char*& digits, std::size_t& left, char*& out) noexcept {
-        const std::size_t used = pattern.chunkDigits[place];
-        digits += used;
-        left -= used;
-        out += 64;
-        place += step;
-        place = place >= period ? place - period : place;
-    }
-
-    const LayoutPattern& pattern;
-    const std::uint32_t period;
-    const std::uint32_t step;
-    std::uint32_t place;
+// The layout of the encoder's digits as a pattern, when it repeats every
+// period bytes (period 0: it does not repeat within maxLayoutPeriod): the
+// byte of every place of the period, 0 for a digit, else the separator;
+// the 64 places after the period repeat its start, so that the 64 bytes
+// from every place can be read straight on. Made by the layout
+// (layout.hpp); kernels derive their own tables from it (pattern.hpp).
+struct LayoutPlaces {
+    std::uint32_t period = 0;
+    std::array<char, maxLayoutPeriod + 64> places{};
 };
 
 // The decoder's look-up of pairs: the value of each ASCII byte (a digit its
@@ -123,33 +82,6 @@ static_assert(pairIndex(minusValue, 9) < PairTables{}.symbolOfValue.size() && pl
 // look up such a pair by the remainder alone.
 inline constexpr unsigned digitPairCycle = static_cast<unsigned>(format::alphabetSize);
 
-// The decoder's shuffles of 16 bytes that keep those whose bit is set in a
-// 16-bit mask, moved to the front in order, for a kernel whose byte shuffle
-// takes 16 bytes (Kernel::keepShuffles). They are made as their masks turn
-// up (makeKeepShuffle): code text has few masks, as its layout repeats. A
-// place of a shuffle holds the index of its byte with bit 6 set too, which
-// the shuffle ignores, and the places past the kept bytes hold keepPadding:
-// a shuffle that is made has no byte 0, one not made yet is all zeros (the
-// decoder takes the memory zeroed, untouched until a mask turns up).
-inline constexpr std::uint8_t keepIndexMark = 0x40;
-inline constexpr std::uint8_t keepPadding = keepIndexMark;
-struct KeepShuffles {
-    static constexpr std::size_t size = std::size_t{1} << 16;
-    std::array<std::array<std::uint8_t, 16>, size> shuffle;
-};
-inline void makeKeepShuffle(KeepShuffles& shuffles, unsigned mask) noexcept {
-    std::array<std::uint8_t, 16>& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
-    unsigned to = 0;
-    for (unsigned from = 0; from < shuffle.size(); ++from) {
-        if ((mask >> from & 1U) != 0) {
-            shuffle[to++] = static_cast<std::uint8_t>(keepIndexMark | from);
-        }
-    }
-    for (; to < shuffle.size(); ++to) {
-        shuffle[to] = keepPadding;
-    }
-}
-
 // How far past its output a kernel may store: the output of the encoder's
 // bulk function is at most two digits per input byte, and that of the others
 // at most one byte per input byte.
@@ -157,47 +89,71 @@ inline constexpr std::size_t encodeOverrun = encoderSlack;
 inline constexpr std::size_t keepOverrun = 64;
 inline constexpr std::size_t decodeOverrun = decoderSlack;
 
-// The bulk functions of a kernel, their types declared here once; a
-// kernel's header declares its own as `EncodeAscii encodeAscii;` and so on.
-//
-// Encodes ASCII bytes from p on into their digits at out (bytes without a
-// code give none), advancing out; stops where fewer than a block are left,
-// or at a block that holds a byte above 0x7F. out has room for two digits
-// per byte plus encodeOverrun.
-using EncodeAscii = const unsigned char*(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
-                                         char*& out) noexcept;
+// What a kernel does for one encoder. Made with the encoder from its
+// tables, which outlive it; kept while the encoder starts over.
+class EncoderPart {
+public:
+    EncoderPart() = default;
+    EncoderPart(const EncoderPart&) = delete;
+    EncoderPart& operator=(const EncoderPart&) = delete;
+    EncoderPart(EncoderPart&&) = delete;
+    EncoderPart& operator=(EncoderPart&&) = delete;
+    virtual ~EncoderPart() = default;
 
-// Lays out count digits by the pattern from place phase on, in whole blocks,
-// advancing phase and out; returns the number of digits used.
-using LayOut = std::size_t(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                           char*& out) noexcept;
+    // Encodes ASCII bytes from p on into their digits at out (bytes without
+    // a code give none), advancing out; stops where fewer than a block are
+    // left, or at a block that holds a byte above 0x7F. out has room for two
+    // digits per byte plus encodeOverrun.
+    virtual const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept = 0;
 
-// Copies the ASCII bytes from p on that are not white space to kept,
-// advancing kept; stops where fewer than a block are left, or at a block
-// that holds a byte above 0x7F. kept has room for keepOverrun bytes past the
-// input. shuffles is given to a kernel that asks for it, where there was
-// memory for it, else null.
-using KeepAscii = const unsigned char*(KeepShuffles* shuffles, const unsigned char* p, const unsigned char* end,
-                                       unsigned char*& kept) noexcept;
+    // Lays out count digits by the layout's pattern (which has a period)
+    // from place phase on, in whole blocks, advancing phase and out; returns
+    // the number of digits used. digits may be read and out written up to
+    // encodeOverrun bytes past the digits and their layout.
+    virtual std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept = 0;
 
-// Decodes whole blocks of pairs from bytes on, appending their symbols at
-// out, advancing out; returns the number of bytes used (even, at most
-// count).
-using DecodePairs = std::size_t(const PairTables& tables, const unsigned char* bytes, std::size_t count,
-                                char*& out) noexcept;
+    // The input has become long (longInputFrom); called once per part.
+    virtual void inputIsLong() noexcept {}
+};
+
+// What a kernel does for one decoder, in the same manner.
+class DecoderPart {
+public:
+    DecoderPart() = default;
+    DecoderPart(const DecoderPart&) = delete;
+    DecoderPart& operator=(const DecoderPart&) = delete;
+    DecoderPart(DecoderPart&&) = delete;
+    DecoderPart& operator=(DecoderPart&&) = delete;
+    virtual ~DecoderPart() = default;
+
+    // Copies the ASCII bytes from p on that are not white space to kept,
+    // advancing kept; stops where fewer than a block are left, or at a
+    // block that holds a byte above 0x7F. kept has room for keepOverrun
+    // bytes past the input.
+    virtual const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                           unsigned char*& kept) noexcept = 0;
+
+    // Decodes whole blocks of pairs from bytes on, appending their symbols
+    // at out, advancing out; returns the number of bytes used (even, at most
+    // count).
+    virtual std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept = 0;
+
+    virtual void inputIsLong() noexcept {}
+};
+
+// The makers of a kernel's parts; they throw std::bad_alloc when memory
+// runs out. A kernel's header declares its own as `MakeEncoder
+// makeEncoder;` and so on.
+using MakeEncoder = std::unique_ptr<EncoderPart>(const FoldedDigits& digits, const LayoutPlaces& layout);
+using MakeDecoder = std::unique_ptr<DecoderPart>(const PairTables& tables);
 
 struct Kernel {
     std::string_view name;
     // Whether this processor and its operating system run the kernel.
     bool (*runs)() noexcept;
-    EncodeAscii* encodeAscii;
-    LayOut* layOut;
-    KeepAscii* keepAscii;
-    DecodePairs* decodePairs;
-    // Whether encodeAscii looks up pairs (FoldedDigits::pairs) on long lines.
-    bool pairDigits = false;
-    // Whether keepAscii keeps bytes by KeepShuffles.
-    bool keepShuffles = false;
+    // Null: the byte-at-a-time code does everything.
+    MakeEncoder* makeEncoder;
+    MakeDecoder* makeDecoder;
 };
 
 // The portable kernel (kernels/portable/): plain C++, always built, run
@@ -207,7 +163,7 @@ extern const Kernel portable;
 // No bulk functions: the portable code does everything a byte at a time, as
 // it does the head and the tail for the others. The reference against which
 // the others are checked.
-inline constexpr Kernel plain{"plain", []() noexcept { return true; }, nullptr, nullptr, nullptr, nullptr};
+inline constexpr Kernel plain{"plain", []() noexcept { return true; }, nullptr, nullptr};
 
 // The kernel named name (empty: the fastest that runs here), or nullptr when
 // it is not built or does not run here.

@@ -1,7 +1,6 @@
 #include "layout.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "vel/codec.hpp"
@@ -47,8 +46,7 @@ char* Layout::layOut(const char* digits, std::size_t count, char* out) noexcept 
     return out;
 }
 
-void Layout::makePattern(kernels::LayoutPattern& pattern,
-                         std::array<char, kernels::maxLayoutPeriod + 64>& places) const noexcept {
+void Layout::makePattern(kernels::LayoutPlaces& pattern) const noexcept {
     constexpr std::uint64_t limit = kernels::maxLayoutPeriod;
     pattern.period = 0;
     if (unit_ == 0 || unit_ >= limit || lineSize_ >= limit) {
@@ -68,38 +66,9 @@ void Layout::makePattern(kernels::LayoutPattern& pattern,
     // The 64 bytes after the pattern repeat its start, so that the 64 bytes
     // from every place can be read straight on.
     for (std::uint64_t place = 0; place < period + 64; ++place) {
-        places[place] = laidOut[place % period];
-    }
-    // The masks of a place are those of the next place moved up by one, with
-    // the place's own byte at the bottom; the place after the last is the
-    // first.
-    const auto isDigit = [&](std::uint64_t place) -> std::uint64_t { return places[place] == '\0' ? 1 : 0; };
-    const auto isLineFeed = [&](std::uint64_t place) -> std::uint64_t { return places[place] == '\n' ? 1 : 0; };
-    std::uint64_t digitMask = 0;
-    std::uint64_t lineFeedMask = 0;
-    for (std::uint64_t i = 0; i < 64; ++i) {
-        digitMask |= isDigit(period + i) << i;
-        lineFeedMask |= isLineFeed(period + i) << i;
-    }
-    for (std::uint64_t place = period; place-- > 0;) {
-        digitMask = digitMask << 1 | isDigit(place);
-        lineFeedMask = lineFeedMask << 1 | isLineFeed(place);
-        pattern.digitMask[place] = digitMask;
-        pattern.lineFeedMask[place] = lineFeedMask;
-        pattern.chunkDigits[place] = static_cast<std::uint8_t>(std::popcount(digitMask));
-    }
-    // The windows: each digit's index among the digits of the window, the
-    // separators marked.
-    for (std::uint64_t place = 0; place < period + 64 - kernels::windowSize; ++place) {
-        std::uint8_t digitsSoFar = 0;
-        for (std::size_t i = 0; i < kernels::windowSize; ++i) {
-            const char byte = places[place + i];
-            pattern.windows[place][i] =
-                byte == '\0' ? digitsSoFar++ : kernels::windowSeparator | static_cast<std::uint8_t>(byte);
-        }
+        pattern.places[place] = laidOut[place % period];
     }
     pattern.period = static_cast<std::uint32_t>(period);
-    pattern.phaseStep = static_cast<std::uint32_t>(64 % period);
 }
 
 }  // namespace vel::layout

@@ -26,12 +26,15 @@ public:
     // of every digit that begins a new group or line. Returns the new end.
     char* layOut(const char* digits, std::size_t count, char* out) noexcept;
 
-    // Fills pattern (and places, the byte of every place: 0 for a digit,
-    // else the separator; the 64 bytes after the period repeat its start)
-    // when the layout repeats within kernels::maxLayoutPeriod bytes; else
-    // leaves pattern.period at 0.
-    void makePattern(kernels::LayoutPattern& pattern,
-                     std::array<char, kernels::maxLayoutPeriod + 64>& places) const noexcept;
+    // Starts over at the first digit.
+    void restart() noexcept {
+        room_ = unit_;
+        groupsOnLine_ = 0;
+    }
+
+    // Fills pattern when the layout repeats within kernels::maxLayoutPeriod
+    // bytes; else leaves its period at 0.
+    void makePattern(kernels::LayoutPlaces& pattern) const noexcept;
 
 private:
     // After every unit_ digits comes a separator: a space when grouped (and

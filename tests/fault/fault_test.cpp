@@ -131,8 +131,11 @@ process::Result runPreloaded(const Subject& subject, Input kind, const std::stri
     how.arguments = subject.arguments;
     how.input = subject.input;
     how.inputKind = kind;
-    how.environment = std::move(settings);
-    how.environment.push_back("LD_PRELOAD=" + library);
+    settings.push_back("LD_PRELOAD=" + library);
+    for (const std::string& setting : settings) {
+        const std::size_t equals = setting.find('=');
+        how.environment.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+    }
     return process::run(subject.program, how);
 }
 

@@ -21,6 +21,7 @@
 #include <sys/syscall.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+
+// The environment of this process (POSIX declares it nowhere).
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace process {
 namespace {
@@ -238,7 +243,27 @@ Result run(const std::string& program, const Run& how) {
         check(childOutput != out.write || fcntl(out.write, F_SETFL, O_NONBLOCK) == 0, "fcntl");
     }
 
-    std::vector<std::string> environment = how.environment;  // a copy that putenv may keep
+    // The child's environment: this process's, with how.environment set.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        const auto setHere = [&](const auto& set) { return text.substr(0, text.find('=')) == set.first; };
+        if (std::none_of(how.environment.begin(), how.environment.end(), setHere)) {
+            variables.emplace_back(text);
+        }
+    }
+    for (const auto& [name, value] : how.environment) {
+        std::string& variable = variables.emplace_back(name);
+        variable += '=';
+        variable += value;
+    }
+    std::vector<char*> envp;
+    envp.reserve(variables.size() + 1);
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
     const pid_t child = fork();
     check(child >= 0, "fork");
     if (child == 0) {
@@ -259,10 +284,7 @@ Result run(const std::string& program, const Run& how) {
         if (how.failingCloseOfOutput && !failCloseOfStandardOutput()) {
             _exit(126);
         }
-        for (auto& setting : environment) {
-            static_cast<void>(putenv(setting.data()));  // kept by putenv; lives until exec
-        }
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     if (childInput >= 0) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace process {
@@ -38,7 +39,9 @@ struct Run {
     std::size_t addressSpaceLimit = 0;             // bytes of address space for the child (RLIMIT_AS); 0: no limit
     std::optional<std::vector<std::string>> argv;  // the whole argument vector, replacing name and arguments
     bool failingCloseOfOutput = false;             // the child's close(1) fails with EIO (Linux, seccomp)
-    std::vector<std::string> environment;          // NAME=value settings added to the child's environment
+    // Environment variables (name, value) set for the child, over those of
+    // this process.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct Result {

@@ -1,4 +1,5 @@
-// The codec of velpack and velunpack: text to two-digit code text and back.
+// The codec of velpack and velunpack: text to two-digit code text and back,
+// as a library.
 //
 // The codec is pure: it reads no file, writes nothing, knows no options and
 // no process. It works on caller-owned memory and allocates only when an
@@ -9,20 +10,71 @@
 // much it took and produced; the caller passes on the output (or keeps it)
 // and calls again with the rest of the input. finish() ends the input. The
 // output handed out is final: nothing is ever taken back, so a caller may
-// pass it on at once.
+// pass it on at once. One line through a buffer of fixed size:
 //
-//     vel::Encoder encoder({.shift = 2, .groupSize = 4});
-//     std::vector<char> out(vel::encodedSizeBound(line.size(), settings));
-//     auto step = encoder.feed(line, out);   // step.taken == line.size()
-//     auto end = encoder.finish(std::span(out).subspan(step.produced));
+//     // The code text of a line of text, shift 2, in groups of four.
+//     std::string encodeLine(vel::Encoder& encoder, std::string_view line) {
+//         std::string result;
+//         std::array<char, 4096> room{};  // more than encodedSizeBound(8, ...)
+//         for (bool done = false; !done;) {
+//             const vel::Progress step = encoder.feed(line, room);
+//             result.append(room.data(), step.produced);
+//             line.remove_prefix(step.taken);
+//             done = step.done;
+//         }
+//         for (bool done = false; !done;) {
+//             const vel::Progress step = encoder.finish(room);
+//             result.append(room.data(), step.produced);
+//             done = step.done;
+//         }
+//         return result;  // and the encoder is ready for the next line
+//     }
 //
-// Room: feed and finish may write up to a few dozen bytes past what they
-// produce (vector stores), but never past the end of the span they are
-// given. A caller that gives every call the unused rest of one buffer of
-// encodedSizeBound(n) (decodedSizeBound(n)) bytes, where n is the whole
-// input, never sees input refused for want of room. With less room, each
-// call still makes progress once the span holds encodedSizeBound(8)
-// (decodedSizeBound(8)) bytes.
+//     int main() {
+//         vel::Encoder encoder({.shift = 2, .groupSize = 4});
+//         std::cout << encodeLine(encoder, "This is a test") << '\n';  // 2210 1121 0211 2102 0302 2207 2122
+//         std::cout << encodeLine(encoder, "Hello") << '\n';           // 1007 1414 17
+//         return 0;
+//     }
+//
+// The contract of feed and finish, for both coders:
+//
+// - Room. A call writes only into the span `out` it is given, from its
+//   start: never before it, never past its end. It may write up to
+//   encoderSlack (decoderSlack) bytes past what it produces, inside the
+//   span, so the bytes of the span past `produced` are undefined after the
+//   call. Output is never taken back: the caller may pass on or overwrite
+//   the produced bytes before the next call.
+// - How much room. A caller that gives every call the unused rest of one
+//   buffer of encodedSizeBound(n, settings) (decodedSizeBound(n)) bytes,
+//   where n is the whole input, never sees input refused for want of room.
+//   With less, each call still makes progress while its span holds at least
+//   encodedSizeBound(8, settings) (decodedSizeBound(8)) bytes; with less
+//   than that a call may do nothing and say so (needsRoom).
+// - Progress. taken: input bytes used from the start of `in`, which are
+//   not to be given again (the rest is given again on the next call);
+//   produced: output bytes at the start of `out`; done: feed took all of
+//   its input, finish completed the result (it then needs no further call,
+//   and the coder starts over as reset() leaves it); needsRoom: the call
+//   could neither take nor produce anything for want of output room, and
+//   the caller must give more room (a call given the room above never sets
+//   it). A call that is not done is called again, with the input it did
+//   not take and fresh room.
+// - Input. Any bytes, in pieces of any size, cut anywhere (inside a UTF-8
+//   character too); feed never reads outside `in` and keeps no pointer into
+//   it after it returns.
+// - Lifetime. A coder takes its memory when it is made (tens of kilobytes,
+//   and larger tables that a kernel fills only once the input is long) and
+//   keeps it until it is destroyed, through reset() too. A moved-from
+//   coder takes and produces nothing (feed and finish return all zero, done
+//   and needsRoom false), its kernel() is empty, and reset() does nothing;
+//   assigning a coder to it makes it usable again.
+// - Threads. A coder is used by one thread at a time; distinct coders may
+//   run in parallel, and the free functions of this header may be called
+//   from any thread.
+// - Errors. feed, finish and reset never throw and never fail; the
+//   constructors throw std::invalid_argument for a kernel not available
+//   here and std::bad_alloc when memory runs out.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +90,17 @@ namespace vel {
 // 0, A to Z 1 to 26, the digits 27 to 36). A change to this text changes
 // the format of both programs.
 inline constexpr std::string_view alphabet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// The reading of code text with one shift follows from the reading with
+// shift 0: decoding with shift s gives, symbol for symbol, what decoding
+// with shift 0 gives, each symbol moved s places back in the alphabet,
+// cyclically. This is the code (position in the alphabet) that code
+// becomes, for any code below the alphabet's size and any shift.
+constexpr std::size_t rotatedCode(std::size_t code, std::int64_t shift) noexcept {
+    const auto size = static_cast<std::int64_t>(alphabet.size());
+    const std::int64_t rotated = (static_cast<std::int64_t>(code) % size - shift % size) % size;
+    return static_cast<std::size_t>(rotated < 0 ? rotated + size : rotated);
+}
 
 // How the encoder lays out its digits. groupSize > 0 cuts the digit string
 // into groups of that many digits separated by one space; lineSize > 0 then
@@ -59,21 +122,20 @@ struct DecoderSettings {
     std::string_view kernel{};
 };
 
-// What one call did: how many input bytes it took (they need not be given
-// again), how many output bytes it produced at the start of the output span,
-// and whether it is done (feed: all input taken; finish: the result is
-// complete).
+// What one call of feed or finish did (see the contract at the top).
 struct Progress {
-    std::size_t taken = 0;
-    std::size_t produced = 0;
-    bool done = false;
+    std::size_t taken = 0;     // input bytes used
+    std::size_t produced = 0;  // output bytes at the start of the span
+    bool done = false;         // feed: all input taken; finish: the result is complete
+    bool needsRoom = false;    // nothing taken or produced for want of room: give more
 };
 
-// Bytes that a call may write past the end of what it produces.
+// Bytes that a call may write past the end of what it produces (within the
+// span it is given).
 inline constexpr std::size_t encoderSlack = 128;
 inline constexpr std::size_t decoderSlack = 64;
 
-namespace saturating {
+namespace detail::saturating {
 
 constexpr std::uint64_t add(std::uint64_t a, std::uint64_t b) noexcept {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -84,7 +146,16 @@ constexpr std::uint64_t multiply(std::uint64_t a, std::uint64_t b) noexcept {
                                                                        : a * b;
 }
 
-}  // namespace saturating
+}  // namespace detail::saturating
+
+namespace detail {
+
+// The bytes of a text, as the coders take them.
+inline std::span<const unsigned char> bytesOf(std::string_view text) noexcept {
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+}  // namespace detail
 
 // The length of the layout of digitCount digits (see EncoderSettings): one
 // separator (a space, or a line feed without groups) before every digit that
@@ -99,21 +170,21 @@ constexpr std::uint64_t layoutLength(std::uint64_t digitCount, std::int64_t grou
     const std::uint64_t lines = lineSize > 0 ? static_cast<std::uint64_t>(lineSize) : 0;
     if (groupSize > 0) {
         const std::uint64_t spaces = before / static_cast<std::uint64_t>(groupSize);
-        return saturating::add(saturating::add(digitCount, spaces), lines > 0 ? spaces / lines : 0);
+        return detail::saturating::add(detail::saturating::add(digitCount, spaces), lines > 0 ? spaces / lines : 0);
     }
-    return saturating::add(digitCount, lines > 0 ? before / lines : 0);
+    return detail::saturating::add(digitCount, lines > 0 ? before / lines : 0);
 }
 
 // Output room that the whole result of an encoder input of inputSize bytes
 // never exceeds (at most two digits per input byte, laid out, and the slack).
 constexpr std::uint64_t encodedSizeBound(std::uint64_t inputSize, const EncoderSettings& settings) noexcept {
-    const std::uint64_t digits = saturating::multiply(inputSize, 2);
-    return saturating::add(layoutLength(digits, settings.groupSize, settings.lineSize), encoderSlack);
+    const std::uint64_t digits = detail::saturating::multiply(inputSize, 2);
+    return detail::saturating::add(layoutLength(digits, settings.groupSize, settings.lineSize), encoderSlack);
 }
 
 // The same for the decoder: at most one symbol per two input bytes.
 constexpr std::uint64_t decodedSizeBound(std::uint64_t inputSize) noexcept {
-    return saturating::add(inputSize / 2, decoderSlack);
+    return detail::saturating::add(inputSize / 2, decoderSlack);
 }
 
 // The kernels of this build, the fastest first; "portable" and "plain" are
@@ -138,9 +209,18 @@ public:
     Encoder(Encoder&& other) noexcept;
     Encoder& operator=(Encoder&& other) noexcept;
 
-    Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
-    // Ends the line. Call again, with fresh room, until done.
-    Progress finish(std::span<char> out) noexcept;
+    // Takes the next piece of the line (see the contract at the top).
+    [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
+    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) noexcept {
+        return feed(detail::bytesOf(in), out);
+    }
+    // Ends the line: drops the white space at its end. Call again, with
+    // fresh room, until done.
+    [[nodiscard]] Progress finish(std::span<char> out) noexcept;
+    // Starts over, with the same settings and kernel and the memory it has:
+    // the next input is coded exactly as by a freshly made encoder. Output
+    // not yet handed out by finish is dropped.
+    void reset() noexcept;
 
     // The kernel in use.
     [[nodiscard]] std::string_view kernel() const noexcept;
@@ -163,9 +243,16 @@ public:
     Decoder(Decoder&& other) noexcept;
     Decoder& operator=(Decoder&& other) noexcept;
 
-    Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
-    // Ends the input. Call again, with fresh room, until done.
-    Progress finish(std::span<char> out) noexcept;
+    // Takes the next piece of the input (see the contract at the top).
+    [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
+    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) noexcept {
+        return feed(detail::bytesOf(in), out);
+    }
+    // Ends the input: a byte left without the second of its pair is
+    // ignored. Call again, with fresh room, until done.
+    [[nodiscard]] Progress finish(std::span<char> out) noexcept;
+    // Starts over, as Encoder::reset does.
+    void reset() noexcept;
 
     [[nodiscard]] std::string_view kernel() const noexcept;
 

@@ -1,12 +1,40 @@
 // The decoder's functions of the AVX2 kernel.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "shuffles.hpp"
 #include "target.hpp"
 
 namespace vel::kernels::avx2Kernel {
 namespace {
+
+// Shuffles of 16 bytes (a lane) that keep those whose bit is set in a
+// 16-bit mask, moved to the front in order. They are made as their masks turn
+// up (makeKeepShuffle): code text has few masks, as its layout repeats. A
+// place of a shuffle holds the index of its byte with bit 6 set too, which
+// the shuffle ignores, and the places past the kept bytes hold keepPadding:
+// a shuffle that is made has no byte 0, one not made yet is all zeros (the
+// memory is taken zeroed, untouched until a mask turns up).
+constexpr std::uint8_t keepIndexMark = 0x40;
+constexpr std::uint8_t keepPadding = keepIndexMark;
+struct KeepShuffles {
+    static constexpr std::size_t size = std::size_t{1} << 16;
+    std::array<std::array<std::uint8_t, 16>, size> shuffle;
+};
+void makeKeepShuffle(KeepShuffles& shuffles, unsigned mask) noexcept {
+    std::array<std::uint8_t, 16>& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
+    unsigned to = 0;
+    for (unsigned from = 0; from < shuffle.size(); ++from) {
+        if ((mask >> from & 1U) != 0) {
+            shuffle[to++] = static_cast<std::uint8_t>(keepIndexMark | from);
+        }
+    }
+    for (; to < shuffle.size(); ++to) {
+        shuffle[to] = keepPadding;
+    }
+}
 
 // The shuffles of the second eight bytes of a lane.
 constexpr auto keepSecondEight = [] {
@@ -92,8 +120,6 @@ __attribute__((noinline)) void makeShuffles(KeepShuffles& table, unsigned low, u
     makeKeepShuffle(table, low);
     makeKeepShuffle(table, high);
 }
-
-}  // namespace
 
 VEL_AVX2_TARGET
 const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const unsigned char* end,
@@ -215,6 +241,44 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     }
     out = o;
     return used;
+}
+
+// Memory from std::calloc, given back by std::free.
+struct FreeMemory {
+    void operator()(void* memory) const noexcept { std::free(memory); }
+};
+
+// The AVX2 kernel's part of a decoder: the shuffles that keep bytes, where
+// there is memory for them. Taken here, zeroed by std::calloc, which leaves
+// a large block's fresh pages untouched, so only the pages of the masks
+// that turn up cost anything; used once the input is long.
+class Decoder final : public DecoderPart {
+public:
+    explicit Decoder(const PairTables& tables)
+        : tables_(tables), shuffles_(static_cast<KeepShuffles*>(std::calloc(1, sizeof(KeepShuffles)))) {}
+
+    VEL_AVX2_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                                   unsigned char*& kept) noexcept override {
+        return avx2Kernel::keepAscii(inUse_, p, end, kept);
+    }
+
+    VEL_AVX2_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
+                                            char*& out) noexcept override {
+        return avx2Kernel::decodePairs(tables_, bytes, count, out);
+    }
+
+    void inputIsLong() noexcept override { inUse_ = shuffles_.get(); }
+
+private:
+    const PairTables& tables_;
+    std::unique_ptr<KeepShuffles, FreeMemory> shuffles_;
+    KeepShuffles* inUse_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
+    return std::make_unique<Decoder>(tables);
 }
 
 }  // namespace vel::kernels::avx2Kernel

@@ -1,6 +1,8 @@
 // The encoder's functions of the AVX2 kernel.
 #include <cstdint>
+#include <memory>
 
+#include "pattern.hpp"
 #include "shuffles.hpp"
 #include "target.hpp"
 
@@ -13,8 +15,6 @@ VEL_AVX2_TARGET char* storePairs(__m128i digits, std::uint32_t kept, char* out) 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
     return out + 2 * static_cast<std::ptrdiff_t>(_mm_popcnt_u32(kept));
 }
-
-}  // namespace
 
 VEL_AVX2_TARGET
 const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
@@ -60,8 +60,8 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
 }
 
 VEL_AVX2_TARGET
-std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                   char*& out) noexcept {
+std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t& phase, const char* digits,
+                   std::size_t count, char*& out) noexcept {
     static_assert(windowSize == 16 && windowSeparator == 0x80,
                   "a window is a lane, a separator a byte that shuffles to 0");
     const __m256i ascii = _mm256_set1_epi8(0x7F);
@@ -73,7 +73,7 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
         const std::uint32_t place = walk.place;
         // The four windows of 64 bytes, and where their digits begin.
         const std::uint64_t mask = pattern.digitMask[place];
-        const auto* const window = pattern.windows.data() + place;
+        const auto* const window = windows.windows.data() + place;
         const __m256i firstShuffle = lanes(window[0].data(), window[16].data());
         const __m256i secondShuffle = lanes(window[32].data(), window[48].data());
         const __m256i firstDigits = lanes(d, d + _mm_popcnt_u64(mask & 0xFFFF));
@@ -93,6 +93,33 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
     phase = walk.place;
     out = o;
     return count - left;
+}
+
+class Encoder final : public EncoderPart {
+public:
+    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
+        : digits_(digits), masks_(layout), windows_(layout) {}
+
+    VEL_AVX2_TARGET const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end,
+                                                     char*& out) noexcept override {
+        return avx2Kernel::encodeAscii(digits_, p, end, out);
+    }
+
+    VEL_AVX2_TARGET std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count,
+                                       char*& out) noexcept override {
+        return avx2Kernel::layOut(masks_, windows_, phase, digits, count, out);
+    }
+
+private:
+    const FoldedDigits& digits_;
+    PatternMasks masks_;
+    PatternWindows windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<EncoderPart> makeEncoder(const FoldedDigits& digits, const LayoutPlaces& layout) {
+    return std::make_unique<Encoder>(digits, layout);
 }
 
 }  // namespace vel::kernels::avx2Kernel

@@ -16,13 +16,6 @@ bool runs() noexcept {
 }  // namespace
 
 extern const Kernel avx2;
-const Kernel avx2{"avx2",
-                  runs,
-                  avx2Kernel::encodeAscii,
-                  avx2Kernel::layOut,
-                  avx2Kernel::keepAscii,
-                  avx2Kernel::decodePairs,
-                  /*pairDigits=*/false,
-                  /*keepShuffles=*/true};
+const Kernel avx2{"avx2", runs, avx2Kernel::makeEncoder, avx2Kernel::makeDecoder};
 
 }  // namespace vel::kernels

@@ -19,10 +19,8 @@
 
 namespace vel::kernels::avx2Kernel {
 
-EncodeAscii encodeAscii;
-LayOut layOut;
-KeepAscii keepAscii;
-DecodePairs decodePairs;
+MakeEncoder makeEncoder;
+MakeDecoder makeDecoder;
 
 // A 128-bit value in both lanes.
 VEL_AVX2_TARGET inline __m256i bothLanes(const void* sixteenBytes) noexcept {

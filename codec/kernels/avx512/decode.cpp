@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "target.hpp"
 #include "whitespace.hpp"
@@ -21,11 +22,8 @@ constexpr std::array<std::uint8_t, 64> evenBytes = [] {
     return index;
 }();
 
-}  // namespace
-
 VEL_AVX512_TARGET
-const unsigned char* keepAscii(KeepShuffles* /*shuffles*/, const unsigned char* p, const unsigned char* end,
-                               unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
     const __m512i whiteBits = _mm512_set1_epi64(static_cast<std::int64_t>(whitespace::asciiWhiteSpaceBits));
     const __m512i last = _mm512_set1_epi8(0x3F);
     unsigned char* k = kept;
@@ -103,6 +101,30 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     }
     out = o;
     return used;
+}
+
+class Decoder final : public DecoderPart {
+public:
+    explicit Decoder(const PairTables& tables) : tables_(tables) {}
+
+    VEL_AVX512_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                                     unsigned char*& kept) noexcept override {
+        return avx512Kernel::keepAscii(p, end, kept);
+    }
+
+    VEL_AVX512_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
+                                              char*& out) noexcept override {
+        return avx512Kernel::decodePairs(tables_, bytes, count, out);
+    }
+
+private:
+    const PairTables& tables_;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
+    return std::make_unique<Decoder>(tables);
 }
 
 }  // namespace vel::kernels::avx512Kernel

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "pattern.hpp"
 #include "target.hpp"
 
 namespace vel::kernels::avx512Kernel {
@@ -24,8 +26,6 @@ constexpr std::array<std::uint8_t, 64> lanePairOrder = [] {
 }();
 
 constexpr __mmask64 allBytes = ~__mmask64{0};
-
-}  // namespace
 
 VEL_AVX512_TARGET
 const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
@@ -60,7 +60,7 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
 }
 
 VEL_AVX512_TARGET
-std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+std::size_t layOut(const PatternMasks& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
                    char*& out) noexcept {
     const __m512i spaces = _mm512_set1_epi8(' ');
     const __m512i lineFeeds = _mm512_set1_epi8('\n');
@@ -84,6 +84,31 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
     phase = walk.place;
     out = o;
     return count - left;
+}
+
+class Encoder final : public EncoderPart {
+public:
+    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout) : digits_(digits), masks_(layout) {}
+
+    VEL_AVX512_TARGET const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end,
+                                                       char*& out) noexcept override {
+        return avx512Kernel::encodeAscii(digits_, p, end, out);
+    }
+
+    VEL_AVX512_TARGET std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count,
+                                         char*& out) noexcept override {
+        return avx512Kernel::layOut(masks_, phase, digits, count, out);
+    }
+
+private:
+    const FoldedDigits& digits_;
+    PatternMasks masks_;
+};
+
+}  // namespace
+
+std::unique_ptr<EncoderPart> makeEncoder(const FoldedDigits& digits, const LayoutPlaces& layout) {
+    return std::make_unique<Encoder>(digits, layout);
 }
 
 }  // namespace vel::kernels::avx512Kernel

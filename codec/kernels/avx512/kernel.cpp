@@ -16,11 +16,6 @@ bool runs() noexcept {
 }  // namespace
 
 extern const Kernel avx512;
-const Kernel avx512{"avx512",
-                    runs,
-                    avx512Kernel::encodeAscii,
-                    avx512Kernel::layOut,
-                    avx512Kernel::keepAscii,
-                    avx512Kernel::decodePairs};
+const Kernel avx512{"avx512", runs, avx512Kernel::makeEncoder, avx512Kernel::makeDecoder};
 
 }  // namespace vel::kernels

@@ -14,9 +14,7 @@
 
 namespace vel::kernels::avx512Kernel {
 
-EncodeAscii encodeAscii;
-LayOut layOut;
-KeepAscii keepAscii;
-DecodePairs decodePairs;
+MakeEncoder makeEncoder;
+MakeDecoder makeDecoder;
 
 }  // namespace vel::kernels::avx512Kernel

@@ -1,6 +1,7 @@
 // The decoder's functions of the NEON kernel.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "shuffles.hpp"
 #include "target.hpp"
@@ -67,10 +68,7 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
     return out;
 }
 
-}  // namespace
-
-const unsigned char* keepAscii(KeepShuffles* /*shuffles*/, const unsigned char* p, const unsigned char* end,
-                               unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
     const uint8x16_t white = vld1q_u8(shuffles::whiteByLowNibble.data());
     const uint8x16_t lowNibble = vdupq_n_u8(0x0F);
     unsigned char* k = kept;
@@ -129,6 +127,29 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     }
     out = o;
     return used;
+}
+
+class Decoder final : public DecoderPart {
+public:
+    explicit Decoder(const PairTables& tables) : tables_(tables) {}
+
+    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                   unsigned char*& kept) noexcept override {
+        return neonKernel::keepAscii(p, end, kept);
+    }
+
+    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
+        return neonKernel::decodePairs(tables_, bytes, count, out);
+    }
+
+private:
+    const PairTables& tables_;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
+    return std::make_unique<Decoder>(tables);
 }
 
 }  // namespace vel::kernels::neonKernel

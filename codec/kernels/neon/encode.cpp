@@ -1,6 +1,8 @@
 // The encoder's functions of the NEON kernel.
 #include <cstdint>
+#include <memory>
 
+#include "pattern.hpp"
 #include "shuffles.hpp"
 #include "target.hpp"
 
@@ -13,8 +15,6 @@ inline void storePairs(uint8x16_t pairs, std::uint64_t kept, std::uint64_t count
     vst1q_u8(reinterpret_cast<std::uint8_t*>(out), vqtbl1q_u8(pairs, vld1q_u8(shuffles::keepPairs[kept].data())));
     out += 2 * count;
 }
-
-}  // namespace
 
 const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
                                  char*& out) noexcept {
@@ -57,8 +57,8 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
     return p;
 }
 
-std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                   char*& out) noexcept {
+std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t& phase, const char* digits,
+                   std::size_t count, char*& out) noexcept {
     static_assert(windowSize == 16 && windowSeparator == 0x80,
                   "a window is a register, a separator a byte that the look-up leaves as it was");
     const uint8x16_t ascii = vdupq_n_u8(0x7F);
@@ -77,7 +77,7 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
             // A digit's place holds its index among the window's digits; a
             // separator's place is beyond every index, so the look-up keeps
             // what is there: the separator, its mark cleared.
-            const uint8x16_t window = vld1q_u8(pattern.windows[place + windowSize * w].data());
+            const uint8x16_t window = vld1q_u8(windows.windows[place + windowSize * w].data());
             const uint8x16_t windowDigits =
                 vld1q_u8(reinterpret_cast<const std::uint8_t*>(d + (before >> (16 * w) & 0xFFFF)));
             vst1q_u8(reinterpret_cast<std::uint8_t*>(o + windowSize * w),
@@ -88,6 +88,31 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
     phase = walk.place;
     out = o;
     return count - left;
+}
+
+class Encoder final : public EncoderPart {
+public:
+    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
+        : digits_(digits), masks_(layout), windows_(layout) {}
+
+    const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept override {
+        return neonKernel::encodeAscii(digits_, p, end, out);
+    }
+
+    std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept override {
+        return neonKernel::layOut(masks_, windows_, phase, digits, count, out);
+    }
+
+private:
+    const FoldedDigits& digits_;
+    PatternMasks masks_;
+    PatternWindows windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<EncoderPart> makeEncoder(const FoldedDigits& digits, const LayoutPlaces& layout) {
+    return std::make_unique<Encoder>(digits, layout);
 }
 
 }  // namespace vel::kernels::neonKernel

@@ -23,10 +23,8 @@
 
 namespace vel::kernels::neonKernel {
 
-EncodeAscii encodeAscii;
-LayOut layOut;
-KeepAscii keepAscii;
-DecodePairs decodePairs;
+MakeEncoder makeEncoder;
+MakeDecoder makeDecoder;
 
 // The flags of 64 bytes (each all ones or zero), eight to a byte: byte i of
 // the result holds those of bytes 8i to 8i + 7 of the four registers taken

@@ -1,6 +1,7 @@
 // The decoder's functions of the portable kernel: eight bytes at a time.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "kernel.hpp"
 #include "portable.hpp"
@@ -54,10 +55,7 @@ constexpr bool notDigitsAgrees() {
 }
 static_assert(notDigitsAgrees());
 
-}  // namespace
-
-const unsigned char* keepAscii(KeepShuffles* /*shuffles*/, const unsigned char* p, const unsigned char* end,
-                               unsigned char*& kept) noexcept {
+const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
     unsigned char* k = kept;
     // The word w read at `at`: the bytes after a dropped one are read from
     // there again, moved down.
@@ -129,6 +127,29 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     }
     out = o;
     return used;
+}
+
+class Decoder final : public DecoderPart {
+public:
+    explicit Decoder(const PairTables& tables) : tables_(tables) {}
+
+    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                   unsigned char*& kept) noexcept override {
+        return portableKernel::keepAscii(p, end, kept);
+    }
+
+    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
+        return portableKernel::decodePairs(tables_, bytes, count, out);
+    }
+
+private:
+    const PairTables& tables_;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
+    return std::make_unique<Decoder>(tables);
 }
 
 }  // namespace vel::kernels::portableKernel

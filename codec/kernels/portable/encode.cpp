@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "kernel.hpp"
 #include "portable.hpp"
@@ -31,6 +33,29 @@ ByteDigits byteDigits(const FoldedDigits& folded) noexcept {
         }
     }
     return table;
+}
+
+// The digits of two ASCII bytes at once, by the pair as a 16-bit number
+// (first + 256 * second): the digits of both bytes' codes, in order, and how
+// many they are.
+struct PairDigits {
+    static constexpr std::size_t size = 0x7F7F + 1;
+    std::array<std::array<char, 4>, size> text;
+    std::array<std::uint8_t, size> count;
+};
+
+void fillPairDigits(PairDigits& pairs, const ByteDigits& bytes) noexcept {
+    for (unsigned second = 0; second < 0x80; ++second) {
+        for (unsigned first = 0; first < 0x80; ++first) {
+            const unsigned pair = first + 256 * second;
+            if (pair < PairDigits::size) {
+                std::array<char, 4>& text = pairs.text[pair];
+                std::memcpy(text.data(), bytes.text[first].data(), 2);
+                std::memcpy(text.data() + bytes.count[first], bytes.text[second].data(), 2);
+                pairs.count[pair] = static_cast<std::uint8_t>(bytes.count[first] + bytes.count[second]);
+            }
+        }
+    }
 }
 
 // A stretch of a layout pattern: digits, then the separators before the
@@ -71,14 +96,12 @@ void layPeriods(const Stretch* stretches, std::size_t size, std::size_t periodDi
     }
 }
 
-}  // namespace
-
-const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
-                                 char*& out) noexcept {
+const unsigned char* encodeAscii(const ByteDigits& table, const PairDigits* pairDigits, const unsigned char* p,
+                                 const unsigned char* end, char*& out) noexcept {
     char* o = out;
-    if (digits.pairs != nullptr) {
+    if (pairDigits != nullptr) {
         // Two bytes at a time.
-        const PairDigits& pairs = *digits.pairs;
+        const PairDigits& pairs = *pairDigits;
         for (; end - p >= static_cast<std::ptrdiff_t>(words::wordBytes); p += words::wordBytes) {
             const Word w = words::load(p);
             if ((w & words::highBits) != 0) {
@@ -93,7 +116,6 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
         out = o;
         return p;
     }
-    const ByteDigits table = byteDigits(digits);
     for (; end - p >= static_cast<std::ptrdiff_t>(words::wordBytes); p += words::wordBytes) {
         if ((words::load(p) & words::highBits) != 0) {
             break;
@@ -108,7 +130,7 @@ const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char
     return p;
 }
 
-std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
+std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
                    char*& out) noexcept {
     if (pattern.period == 0) {
         return 0;  // no pattern: the byte-at-a-time layout does it all
@@ -123,7 +145,8 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
     std::uint32_t separators = 0;
     std::uint32_t place = phase;
     for (std::uint32_t i = 0; i < pattern.period; ++i) {
-        if ((pattern.digitMask[place] & 1U) != 0) {
+        const char byte = pattern.places[place];
+        if (byte == '\0') {
             if (separators > 0) {
                 stretches[size++] = current;
                 current = {};
@@ -136,7 +159,7 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
             if (separators == current.separators.size()) {
                 return 0;
             }
-            current.separators[separators++] = (pattern.lineFeedMask[place] & 1U) != 0 ? '\n' : ' ';
+            current.separators[separators++] = byte;
         }
         ++current.places;
         place = place + 1 == pattern.period ? 0 : place + 1;
@@ -162,6 +185,42 @@ std::size_t layOut(const LayoutPattern& pattern, std::uint32_t& phase, const cha
     phase = place % pattern.period;
     out = o;
     return count - left;
+}
+
+// The portable kernel's part of an encoder: the digits of every ASCII byte,
+// and of every pair of them, whose memory is taken here and filled once the
+// input is long (without memory for it, the part goes on without).
+class Encoder final : public EncoderPart {
+public:
+    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
+        : bytes_(byteDigits(digits)), layout_(layout), pairMemory_(new (std::nothrow) PairDigits) {}
+
+    const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept override {
+        return portableKernel::encodeAscii(bytes_, pairs_, p, end, out);
+    }
+
+    std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept override {
+        return portableKernel::layOut(layout_, phase, digits, count, out);
+    }
+
+    void inputIsLong() noexcept override {
+        if (pairMemory_ != nullptr) {
+            fillPairDigits(*pairMemory_, bytes_);
+            pairs_ = pairMemory_.get();
+        }
+    }
+
+private:
+    ByteDigits bytes_;
+    const LayoutPlaces& layout_;
+    std::unique_ptr<PairDigits> pairMemory_;
+    const PairDigits* pairs_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<EncoderPart> makeEncoder(const FoldedDigits& digits, const LayoutPlaces& layout) {
+    return std::make_unique<Encoder>(digits, layout);
 }
 
 }  // namespace vel::kernels::portableKernel

@@ -4,12 +4,7 @@
 
 namespace vel::kernels {
 
-const Kernel portable{"portable",
-                      []() noexcept { return true; },
-                      portableKernel::encodeAscii,
-                      portableKernel::layOut,
-                      portableKernel::keepAscii,
-                      portableKernel::decodePairs,
-                      true};
+const Kernel portable{"portable", []() noexcept { return true; }, portableKernel::makeEncoder,
+                      portableKernel::makeDecoder};
 
 }  // namespace vel::kernels

@@ -10,9 +10,7 @@
 
 namespace vel::kernels::portableKernel {
 
-EncodeAscii encodeAscii;
-LayOut layOut;
-KeepAscii keepAscii;
-DecodePairs decodePairs;
+MakeEncoder makeEncoder;
+MakeDecoder makeDecoder;
 
 }  // namespace vel::kernels::portableKernel

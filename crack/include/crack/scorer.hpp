@@ -1,7 +1,7 @@
 // Ranks the 37 shifts of a decoded text by how much each reading looks like
 // English. Pure: no input or output. The text is the decoder's output under
 // shift 0, fed in pieces of any size; reading it with shift s turns every
-// code c into (c - s) mod 37.
+// code c into vel::rotatedCode(c, s).
 #pragma once
 
 #include <array>
@@ -11,9 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "vel/codec.hpp"
+
 namespace crack {
 
-inline constexpr int shiftCount = 37;
+// The shifts that give different readings: as many as symbols.
+inline constexpr int shiftCount = static_cast<int>(vel::alphabet.size());
 
 // What ranking needs, gathered in one pass: how often each triple of codes
 // occurs (the text's start counts as a boundary before it), and the codes at
