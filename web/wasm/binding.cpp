@@ -105,16 +105,6 @@ vel::EncoderSettings encoderSettings() {
     return {options.shift, options.groupSize, options.lineSize};
 }
 
-// The coder starts over with the same settings, as a fresh one would.
-template <class Coder, class Settings>
-void restart(Coder& coder, const Settings& settings) {
-    if constexpr (requires { coder.reset(); }) {
-        coder.reset();
-    } else {
-        coder = Coder(settings);
-    }
-}
-
 template <class Bound>
 std::size_t roomFor(const Bound& bound, std::size_t inputSize) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(bound(std::max<std::size_t>(inputSize, 8)), SIZE_MAX));
@@ -167,7 +157,7 @@ bool encodeLines(std::span<const unsigned char> in) {
         if (!finishAll(*encoder, output, encoderBound) || !output.append("\n")) {
             return false;
         }
-        restart(*encoder, encoderSettings());
+        encoder->reset();
         in = in.subspan(lineSize + 1);
     }
     return true;
@@ -300,8 +290,13 @@ VELWEB_EXPORT std::size_t velweb_reading_size() {
 VELWEB_EXPORT int velweb_candidate(int index, int shift, std::size_t from, std::size_t count) {
     const std::string_view text = readings.view().substr(std::min(from, readings.size()));
     const std::string_view piece = text.substr(0, count);
-    if (from == 0 && !output.append((index == 0 ? "" : "\n") + std::to_string(shift) + '\t')) {
-        return 1;
+    if (from == 0) {
+        std::string head = index == 0 ? "" : "\n";
+        head += std::to_string(shift);
+        head += '\t';
+        if (!output.append(head)) {
+            return 1;
+        }
     }
     if (!output.reserveMore(piece.size())) {
         return 1;
