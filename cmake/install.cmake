@@ -16,7 +16,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velu
 # vel::codec; pkg-config --cflags --libs vel gives the same. Both find the
 # prefix from where their own file lies, so the tree can be moved.
 set(VEL_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vel)
-install(TARGETS vel_codec EXPORT velTargets
+set(vel_library_targets vel_codec)
+if(TARGET vel_codec_shared)
+  list(APPEND vel_library_targets vel_codec_shared)
+endif()
+install(TARGETS ${vel_library_targets} EXPORT velTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev

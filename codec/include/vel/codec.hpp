@@ -84,6 +84,15 @@
 #include <span>
 #include <string_view>
 
+// What a shared build of the library (CMake option VEL_SHARED) exports:
+// the functions and classes of this header; everything else in it is
+// hidden.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define VEL_API __attribute__((visibility("default")))
+#else
+#define VEL_API
+#endif
+
 namespace vel {
 
 // The 37 symbols of the code: a symbol's code is its position here (space
@@ -190,8 +199,8 @@ constexpr std::uint64_t decodedSizeBound(std::uint64_t inputSize) noexcept {
 // The kernels of this build, the fastest first; "portable" and "plain" are
 // always there and always last. Which of them this processor runs:
 // kernelRuns.
-std::span<const std::string_view> builtKernels() noexcept;
-bool kernelRuns(std::string_view name) noexcept;
+VEL_API std::span<const std::string_view> builtKernels() noexcept;
+VEL_API bool kernelRuns(std::string_view name) noexcept;
 
 // Encodes one line of UTF-8 text (without its line feed), fed in pieces of
 // any size. White space (Unicode White_Space) is trimmed at both ends; the
@@ -200,7 +209,7 @@ bool kernelRuns(std::string_view name) noexcept;
 // and every byte that is not valid UTF-8 is dropped. Spaces at the end of
 // what has been fed are held back until a character that is not white space
 // follows (finish drops them).
-class Encoder {
+class VEL_API Encoder {
 public:
     // Throws std::invalid_argument when settings.kernel is not built or does
     // not run here, std::bad_alloc when memory runs out.
@@ -235,7 +244,7 @@ private:
 // ASCII digits, or a sign and one digit, is a number that is shifted back
 // modulo 37 and becomes a symbol (space, A to Z, 0 to 9); any other pair is
 // skipped, and a single byte left at the end is ignored.
-class Decoder {
+class VEL_API Decoder {
 public:
     // Throws as Encoder's constructor does.
     explicit Decoder(const DecoderSettings& settings);
