@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: one-line messages, velpack and velunpack against tr.
+"""Start-up benchmark: one-line messages, velpack, velunpack and velcrack against tr.
 
-Runs `velpack -s 2 -g 4` on the line "This is a test" and `velunpack -s 2` on
-the code text it makes, each against `tr a-z A-Z` on the same line, standard
-input a regular file and standard output /dev/null. A batch of --runs runs
+Runs `velpack -s 2 -g 4` on the line "This is a test", and `velunpack -s 2`
+and `velcrack` on the code text it makes, each against `tr a-z A-Z` on the
+same line, standard input a regular file and standard output /dev/null. A batch of --runs runs
 of the program, then a batch of tr, each batch through the launcher
 (bench/launch.cpp -n), alternated for --pairs pairs; prints the mean time of
 a run (median over the batches), the median of the pairwise time ratios and
@@ -55,8 +55,9 @@ def run(build, work, runs, pairs, label=""):
     """Prints the start-up table for the programs of one build."""
     velpack = os.path.abspath(os.path.join(build, "velpack", "velpack"))
     velunpack = os.path.abspath(os.path.join(build, "velunpack", "velunpack"))
+    velcrack = os.path.abspath(os.path.join(build, "velcrack", "velcrack"))
     launcher = os.path.abspath(os.path.join(build, "bench", "vellaunch"))
-    for path in (velpack, velunpack, launcher):
+    for path in (velpack, velunpack, velcrack, launcher):
         if not os.access(path, os.X_OK):
             sys.exit("benchmark: %s is missing; configure with -DVEL_BENCHMARKS=ON and build" % path)
     os.makedirs(work, exist_ok=True)
@@ -69,11 +70,12 @@ def run(build, work, runs, pairs, label=""):
 
     print("start-up%s: one-line message from a regular file, %d pairs of %d runs alternated, output to /dev/null"
           % (label, pairs, runs))
-    print("(goal: program/tr <= 1.1)")
+    print("(goal: program/tr <= 0.8)")
     print("%-24s %9s %9s %8s %13s %15s" % ("program", "program", "tr", "/tr", "spread of /tr", "faults, tr"))
     cases = [
         ("velpack -s 2 -g 4", [velpack, "-s", "2", "-g", "4"], line),
         ("velunpack -s 2", [velunpack, "-s", "2"], code),
+        ("velcrack", [velcrack], code),
     ]
     for name, command, input_path in cases:
         times, ratios, faults = compare(launcher, command, ["tr", "a-z", "A-Z"], input_path, runs, pairs)

@@ -64,9 +64,11 @@ inline constexpr std::uint8_t windowSeparator = 0x80;
 struct LayoutPattern {
     std::uint32_t period = 0;  // 0: the layout does not repeat often enough
     std::uint32_t phaseStep = 0;
-    std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
-    std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
-    std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
+    // Left uninitialised, as are the windows below: only the places of the
+    // period are written and read, and a short line touches none.
+    std::array<unsigned long long, maxLayoutPeriod> digitMask;  // the type of a 64-bit vector mask
+    std::array<unsigned long long, maxLayoutPeriod> lineFeedMask;
+    std::array<std::uint8_t, maxLayoutPeriod> chunkDigits;
     // The 16 bytes from every place as a byte shuffle of the digits from
     // there: for a digit its index among them, for a separator the
     // separator's byte with the high bit set (a shuffle gives 0 there). The
