@@ -26,19 +26,19 @@ struct Features {
 
 inline Features readFeatures() noexcept {
     const auto bit = [](unsigned reg, unsigned n) { return (reg >> n & 1U) != 0; };
-    Features features;
+    Features found;
     unsigned eax = 0;
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
     __cpuid(0, eax, ebx, ecx, edx);
     if (eax < 7) {
-        return features;
+        return found;
     }
     __cpuid(1, eax, ebx, ecx, edx);
     const bool popcnt = bit(ecx, 23);
     if (!bit(ecx, 27) || !bit(ecx, 28)) {  // OSXSAVE, AVX
-        return features;
+        return found;
     }
     unsigned xcr0 = 0;
     unsigned xcr0High = 0;
@@ -48,11 +48,11 @@ inline Features readFeatures() noexcept {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     const bool bmi = bit(ebx, 3);
     const bool bmi2 = bit(ebx, 8);
-    features.avx2 = ymmSaved && bit(ebx, 5) && bmi && bmi2 && popcnt;
-    features.avx512 = zmmSaved && bit(ebx, 16) && bit(ebx, 30) && bit(ebx, 31)  // F, BW, VL
-                      && bit(ecx, 1) && bit(ecx, 6) && bit(ecx, 12)             // VBMI, VBMI2, BITALG
-                      && bmi2 && popcnt;
-    return features;
+    found.avx2 = ymmSaved && bit(ebx, 5) && bmi && bmi2 && popcnt;
+    found.avx512 = zmmSaved && bit(ebx, 16) && bit(ebx, 30) && bit(ebx, 31)  // F, BW, VL
+                   && bit(ecx, 1) && bit(ecx, 6) && bit(ecx, 12)             // VBMI, VBMI2, BITALG
+                   && bmi2 && popcnt;
+    return found;
 }
 
 // The features, read at the first call.
