@@ -7,7 +7,8 @@ same line, standard input a regular file and standard output /dev/null. A batch 
 of the program, then a batch of tr, each batch through the launcher
 (bench/launch.cpp -n), alternated for --pairs pairs; prints the mean time of
 a run (median over the batches), the median of the pairwise time ratios and
-their spread, and the page faults of a run.
+their spread, the median ratio of CPU times (which waiting for a processor
+on a busy machine leaves out), and the page faults of a run.
 
     python3 bench/startup.py [--build DIR] [--work DIR] [--runs N] [--pairs N]
 
@@ -24,31 +25,36 @@ LINE = b"This is a test\n"
 
 
 def batch(launcher, command, input_path, runs):
-    """Returns (mean wall seconds of a run, mean minor faults of a run)."""
+    """Returns (mean wall seconds of a run, mean CPU seconds of a run, mean
+    minor faults of a run)."""
     line = subprocess.run([launcher, "-n", str(runs), input_path] + command, stdout=subprocess.PIPE, check=True,
                           text=True).stdout
     fields = dict(item.split("=") for item in line.split())
     if fields["status"] != "0":
         sys.exit("benchmark: %s ended with status %s" % (" ".join(command), fields["status"]))
-    return float(fields["wall"]), int(fields["minflt"])
+    return float(fields["wall"]), float(fields["user"]) + float(fields["sys"]), int(fields["minflt"])
 
 
 def compare(launcher, command, baseline, input_path, runs, pairs):
     """Alternates batches of command and baseline, the first of each pair
     changing from pair to pair. Returns the two lists of times of a run, the
-    ratios pair by pair and the faults of a run of each."""
+    ratios pair by pair, the median ratio of CPU times and the faults of a
+    run of each."""
     times = ([], [])
+    cpu = ([], [])
     faults = ([], [])
     batch(launcher, command, input_path, runs)  # warm-up
     batch(launcher, baseline, input_path, runs)
     for pair in range(pairs):
         order = (0, 1) if pair % 2 == 0 else (1, 0)
         for i in order:
-            wall, minflt = batch(launcher, (command, baseline)[i], input_path, runs)
+            wall, seconds, minflt = batch(launcher, (command, baseline)[i], input_path, runs)
             times[i].append(wall)
+            cpu[i].append(seconds)
             faults[i].append(minflt)
     ratios = [a / b for a, b in zip(*times)]
-    return times, ratios, [statistics.median(f) for f in faults]
+    cpu_ratio = statistics.median(a / b for a, b in zip(*cpu))
+    return times, ratios, cpu_ratio, [statistics.median(f) for f in faults]
 
 
 def run(build, work, runs, pairs, label=""):
@@ -71,17 +77,18 @@ def run(build, work, runs, pairs, label=""):
     print("start-up%s: one-line message from a regular file, %d pairs of %d runs alternated, output to /dev/null"
           % (label, pairs, runs))
     print("(goal: program/tr <= 0.8)")
-    print("%-24s %9s %9s %8s %13s %15s" % ("program", "program", "tr", "/tr", "spread of /tr", "faults, tr"))
+    print("%-24s %9s %9s %8s %13s %8s %15s" % ("program", "program", "tr", "/tr", "spread of /tr", "cpu/tr",
+                                                "faults, tr"))
     cases = [
         ("velpack -s 2 -g 4", [velpack, "-s", "2", "-g", "4"], line),
         ("velunpack -s 2", [velunpack, "-s", "2"], code),
         ("velcrack", [velcrack], code),
     ]
     for name, command, input_path in cases:
-        times, ratios, faults = compare(launcher, command, ["tr", "a-z", "A-Z"], input_path, runs, pairs)
-        print("%-24s %7.3fms %7.3fms %8.2f %6.2f-%-6.2f %7d %7d" % (
+        times, ratios, cpu_ratio, faults = compare(launcher, command, ["tr", "a-z", "A-Z"], input_path, runs, pairs)
+        print("%-24s %7.3fms %7.3fms %8.2f %6.2f-%-6.2f %8.2f %7d %7d" % (
             name, 1000 * statistics.median(times[0]), 1000 * statistics.median(times[1]), statistics.median(ratios),
-            min(ratios), max(ratios), faults[0], faults[1]), flush=True)
+            min(ratios), max(ratios), cpu_ratio, faults[0], faults[1]), flush=True)
 
 
 def add_options(parser, prefix=""):

@@ -1,5 +1,5 @@
 // What an x86-64 processor and its operating system run, for the runs() of
-// the x86-64 kernels. Read once, with three cpuid leaves and xgetbv: in a
+// the x86-64 kernels. Read once, with two cpuid leaves and xgetbv: in a
 // virtual machine every cpuid is a trip to the hypervisor, some 10
 // microseconds, and a one-line message takes well under a millisecond (the
 // compiler's __builtin_cpu_init asks for many more leaves).
@@ -31,10 +31,8 @@ inline Features readFeatures() noexcept {
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
-    __cpuid(0, eax, ebx, ecx, edx);
-    if (eax < 7) {
-        return found;
-    }
+    // No need to ask for the highest leaf first: a processor with AVX has
+    // XSAVE and so leaf 0xD, beyond leaf 7.
     __cpuid(1, eax, ebx, ecx, edx);
     const bool popcnt = bit(ecx, 23);
     if (!bit(ecx, 27) || !bit(ecx, 28)) {  // OSXSAVE, AVX
