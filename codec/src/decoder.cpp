@@ -187,7 +187,9 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
     return {stop, shrunk};
 }
 
-Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<State>()) {
+// Default-initialised, so that the scratch is not cleared (every other
+// member has an initialiser of its own).
+Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique_for_overwrite<State>()) {
     State& s = *state_;
     s.kernel = kernels::choose(settings.kernel);
     if (s.kernel == nullptr) {
