@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Windows check: cross-builds the programs with mingw-w64 (warnings as
-# errors, statically linked) and runs their process-level behaviour under
-# wine: standard input from a pipe, a regular file, the null device and a
-# console; input after velpack's first line left to the next reader; the
-# size of a file over 4 GiB; options and their errors, non-ASCII arguments
-# included; the usage screen; round trips; and output that holds no
-# carriage return.
+# errors, statically linked, the x86-64 vector kernels in) and runs their
+# process-level behaviour under wine: standard input from a pipe, a regular
+# file, the null device and a console; input after velpack's first line
+# left to the next reader; the size of a file over 4 GiB; options and their
+# errors, non-ASCII arguments included; the usage screen; round trips; and
+# output that holds no carriage return. The codec's tests, built for Windows
+# with GoogleTest's sources, check every kernel that the processor runs
+# against the plain reference under wine, and the kernels found to run there
+# must be those that Linux finds on this processor.
 #
-# Usage: .ci/windows.sh [BUILD_DIR]        (default build-ci-windows)
-# Needs the Debian packages g++-mingw-w64-x86-64-posix, wine and wine64.
+# Usage: .ci/windows.sh [BUILD_DIR [LINUX_BUILD_DIR]]
+#        (default build-ci-windows and build-ci-gcc)
+# Needs the Debian packages g++-mingw-w64-x86-64-posix, wine, wine64 and
+# libgtest-dev (for GoogleTest's sources).
+#
+# With VEL_WINDOWS_KERNEL_CHOICE=1 it also runs the programs with each
+# kernel named in VEL_KERNEL and compares their bytes with those of the
+# Linux programs of LINUX_BUILD_DIR (built there, programs alone, when
+# missing), and checks that an unknown name is refused.
 
 # The commands in single quotes are expanded by check when it runs them,
 # and some variables are used only there.
@@ -23,9 +33,23 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEL_WERROR=ON
 cmake --build "$build"
+mingw=(x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -Wall -Wextra -Wpedantic -Werror)
 # The probe of the size of standard input, built on the cli library.
-x86_64-w64-mingw32-g++-posix -std=c++20 -static -Wall -Wextra -Wpedantic -Werror -Icli/include \
-    -o "$build/file_size.exe" tests/windows/file_size.cpp "$build/cli/libcli.a"
+"${mingw[@]}" -Icli/include -o "$build/file_size.exe" tests/windows/file_size.cpp "$build/cli/libcli.a"
+# The codec's tests that need no process of their own, with GoogleTest built
+# from its sources once per build folder.
+gtest=/usr/src/googletest/googletest
+mkdir -p "$build/gtest"
+for source in gtest-all gtest_main; do
+    [[ -f $build/gtest/$source.o ]] ||
+        "${mingw[@]}" -w -I"$gtest/include" -I"$gtest" -c -o "$build/gtest/$source.o" "$gtest/src/$source.cc"
+done
+codecTests=(differential_test encoder_test decoder_test)
+for test in "${codecTests[@]}"; do
+    "${mingw[@]}" -I"$gtest/include" -Icodec/include -Icli/include -Itests/support -o "$build/$test.exe" \
+        "tests/$test.cpp" tests/support/reference.cpp tests/support/feeding.cpp \
+        "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel_codec.a" "$build/cli/libcli.a"
+done
 
 # The 64-bit loader itself where it is there: Debian's wine script prefers
 # the 32-bit one when it is installed, which cannot run everywhere.
@@ -48,6 +72,9 @@ cleanup() {
 trap cleanup EXIT
 mkdir "$work/bin"
 cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$build/velcrack/velcrack.exe" "$build/file_size.exe" "$work/bin/"
+for test in "${codecTests[@]}"; do
+    cp "$build/$test.exe" "$work/bin/"
+done
 
 failures=0
 fail() {
@@ -64,6 +91,13 @@ for exe in "$work"/bin/*.exe; do
             *) fail "$(basename "$exe") needs $dll" ;;
         esac
     done
+done
+
+# No aligned move of a 32- or 64-byte vector anywhere: the stack of 64-bit
+# Windows is aligned to 16 bytes only (see codec/CMakeLists.txt).
+for exe in "$work"/bin/*.exe; do
+    moves=$(x86_64-w64-mingw32-objdump -d "$exe" | grep -cE 'vmov(dqa|aps|apd)(32|64)?[[:space:]].*[yz]mm' || true)
+    ((moves == 0)) || fail "$(basename "$exe"): $moves aligned moves of 256- or 512-bit vectors"
 done
 
 # A private wine prefix, made once; the wine server stays up between the
@@ -303,6 +337,87 @@ check "velunpack, write error" 1 "" "$unpackName: error writing standard output:
 check "velpack, reader gone" 1 "" "prefix:$packName: error writing standard output: " \
     'cat "$work/long.txt" | $velpack | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}'
 check "velpack, standard input closed" 1 "" "prefix:$packName: error reading standard input: " '$velpack <&-'
+
+echo "windows: kernels"
+# The kernels that run here as Linux sees them: the flags of /proc/cpuinfo
+# are those of the processor that the operating system has enabled (the
+# AVX flags only where it saves the vector registers). Under wine the
+# codec's own test of the processor and the system must find the same.
+flags=" $(sed -n 's/^flags[[:space:]]*:\(.*\)/\1/p' /proc/cpuinfo | head -n 1) "
+has() {
+    local flag
+    for flag; do
+        [[ $flags == *" $flag "* ]] || return 1
+    done
+}
+runningKernels=()
+if has avx512f avx512bw avx512vl avx512vbmi avx512_vbmi2 avx512_bitalg bmi2 popcnt; then
+    runningKernels+=(avx512)
+fi
+if has avx2 bmi1 bmi2 popcnt; then
+    runningKernels+=(avx2)
+fi
+runningKernels+=(portable plain)
+# Every kernel that runs against the plain reference (differential_test),
+# and the encoder's and decoder's own tests.
+for test in "${codecTests[@]}"; do
+    status=0
+    timeout 600 "$wine" "$work/bin/$test.exe" </dev/null >"$work/test.log" 2>&1 || status=$?
+    if ((status != 0)) || ! grep -q '^\[  PASSED  \]' "$work/test.log"; then
+        fail "$test under wine: status $status"
+        grep -E '^\[  FAILED  \]|Failure' "$work/test.log" | head -n 20 || true
+    fi
+    if [[ $test == differential_test ]]; then
+        checked=$(sed -n 's/^Kernels checked: *//p' "$work/test.log" | tr -d '\r')
+        echo "windows: kernels checked under wine: $checked"
+        [[ $checked == "${runningKernels[*]}" ]] ||
+            fail "kernels run under wine: '$checked', expected '${runningKernels[*]}'"
+    fi
+done
+
+# The programs with each kernel that runs, named in VEL_KERNEL, give the
+# bytes that the Linux programs give; an unknown name is refused.
+if [[ ${VEL_WINDOWS_KERNEL_CHOICE:-0} == 1 ]]; then
+    linux=${2:-build-ci-gcc}
+    if [[ ! -x $linux/velpack/velpack || ! -x $linux/velunpack/velunpack || ! -x $linux/velcrack/velcrack ]]; then
+        cmake -S . -B "$linux" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build "$linux" --target velpack velunpack velcrack
+    fi
+    head -c 300000 "$work/long.txt" >"$work/kernel.txt"
+    printf 'Hello 2026, w\xc3\xb6rld \xc4\xb1 \xc5\xbf\t\n' >>"$work/kernel.txt"
+    "$linux/velpack/velpack" -s 7 -g 5 -l 10 <"$work/kernel.txt" >"$work/kernel.code"
+    while IFS='|' read -r program arguments input; do
+        # shellcheck disable=SC2086 # the arguments are words
+        "$linux/$program/$program" $arguments <"$work/$input" >"$work/linux.out"
+        for kernel in "${runningKernels[@]}"; do
+            status=0
+            # shellcheck disable=SC2086
+            VEL_KERNEL=$kernel timeout 60 "$wine" "$work/bin/$program.exe" $arguments <"$work/$input" \
+                >"$work/out" 2>"$work/err" || status=$?
+            if ((status != 0)) || [[ -s $work/err ]] || ! cmp -s "$work/linux.out" "$work/out"; then
+                fail "VEL_KERNEL=$kernel $program $arguments: status $status, not the bytes of Linux"
+                head -n 3 "$work/err" || true
+            fi
+        done
+    done <<'EOF'
+velpack|-s 7 -g 5 -l 10|kernel.txt
+velpack|-s 3|kernel.txt
+velpack|-s -1 -g 1|kernel.txt
+velpack|-s 2 -l 7|kernel.txt
+velunpack|-s 7|kernel.code
+velcrack|-n 2|kernel.code
+EOF
+    for program in velpack velunpack velcrack; do
+        name=$(timeout 60 "$wine" winepath -w "$work/bin/$program.exe" </dev/null 2>/dev/null | tr -d '\r')
+        for kernel in neon avx1024; do
+            check "$program, VEL_KERNEL=$kernel" 2 "" \
+                "$name: VEL_KERNEL: kernel \"$kernel\" is not built in or does not run here"$'\n' \
+                "printf '01\n' | VEL_KERNEL=$kernel timeout 60 \$wine \"\$work/bin/$program.exe\""
+        done
+    done
+else
+    echo "windows: the programs' choice of kernel by VEL_KERNEL not checked (VEL_WINDOWS_KERNEL_CHOICE=1 checks it)"
+fi
 
 if ((failures)); then
     echo "windows: $failures checks failed"

@@ -95,13 +95,16 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The programs need only the C run-time library, and the C++ one unless it
-# is linked into them; dpkg-shlibdeps (package dpkg-dev) works out their
-# versions. CPack finds the programs to give it with the file utility
-# (package file) and stops without it.
+# Linked statically, the programs need no other package. Otherwise they
+# need the C run-time library, and the C++ one unless it is linked into
+# them; dpkg-shlibdeps (package dpkg-dev) works out their versions. CPack
+# finds the programs to give it with the file utility (package file) and
+# stops without it.
 find_program(VEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(VEL_FILE file)
-if(VEL_DPKG_SHLIBDEPS AND VEL_FILE)
+if(VEL_PROGRAMS_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+elseif(VEL_DPKG_SHLIBDEPS AND VEL_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(VEL_RUNTIME_LINKED_IN)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")

@@ -127,15 +127,33 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
 
 }  // namespace
 
-TextStatistics::TextStatistics()
-    : triples_(std::size_t{kinds} * kinds * kinds), recent_(triples_.size()), context_(boundary * kinds + boundary) {
+TextStatistics::TextStatistics() : context_(boundary * kinds + boundary) {
     head_.reserve(wordWindow);
 }
 
-void TextStatistics::addSymbols(std::string_view symbols) noexcept {
+void TextStatistics::addSymbols(std::string_view symbols) {
     const std::size_t toHead = std::min(symbols.size(), wordWindow - head_.size());
     for (std::size_t i = 0; i < toHead; ++i) {
         head_.push_back(codeOfByte[static_cast<unsigned char>(symbols[i])]);
+    }
+    if (triples_.empty()) {
+        if (length_ + symbols.size() <= wordWindow) {
+            // The head holds the whole text so far, and costs() reads its
+            // triples there: a short text, such as a one-line message,
+            // needs none of the counts, which take 650 KB.
+            length_ += symbols.size();
+            return;
+        }
+        // The text goes on past the head: counted from here on, the head
+        // first.
+        triples_.assign(std::size_t{kinds} * kinds * kinds, 0);
+        recent_.assign(triples_.size(), 0);
+        for (const std::uint8_t c : head_) {
+            ++triples_[context_ * kinds + c];
+            context_ = context_ % kinds * kinds + c;
+        }
+        length_ += toHead;
+        symbols.remove_prefix(toHead);
     }
     const auto codeAt = [&](std::size_t i) { return codeOfByte[static_cast<unsigned char>(symbols[i])]; };
     std::uint64_t* const triples = triples_.data();
@@ -166,14 +184,23 @@ void TextStatistics::addSymbols(std::string_view symbols) noexcept {
 }
 
 std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
-    // The triples that occur, and the space that ends the text.
+    // The triples that occur, and the space that ends the text: of a short
+    // text each one of its head (repeated ones too), else those counted.
     std::vector<std::pair<unsigned, std::uint64_t>> present;
-    for (unsigned i = 0; i < triples_.size(); ++i) {
-        if (triples_[i] != 0) {
-            present.emplace_back(i, triples_[i]);
+    unsigned context = context_;
+    if (triples_.empty()) {
+        for (const std::uint8_t c : head_) {
+            present.emplace_back(context * kinds + c, 1);
+            context = context % kinds * kinds + c;
+        }
+    } else {
+        for (unsigned i = 0; i < triples_.size(); ++i) {
+            if (triples_[i] != 0) {
+                present.emplace_back(i, triples_[i]);
+            }
         }
     }
-    present.emplace_back(context_ * kinds + boundary, 1);
+    present.emplace_back(context * kinds + boundary, 1);
 
     std::array<std::int64_t, shiftCount> costs{};
     std::vector<unsigned> head(head_.size());

@@ -66,13 +66,15 @@ TEST(Scorer, EveryShiftOnceAndTiesInOrder) {
 }
 
 TEST(Scorer, PiecesDoNotMatter) {
-    // Longer than the word window, cut at every size from one symbol on.
+    // Longer than the word window, just as long and one symbol longer, and
+    // short; cut in pieces of several sizes from one symbol on.
     std::string message;
     while (message.size() < crack::TextStatistics::wordWindow + 500) {
         message += "NOTHING IS SO HARD AS TO FIND 3 WORDS ";
     }
     const std::string text = underShiftZero(message, 5);
-    for (const std::string& whole : {text, text.substr(0, 40)}) {
+    constexpr std::size_t window = crack::TextStatistics::wordWindow;
+    for (const std::string& whole : {text, text.substr(0, window), text.substr(0, window + 1), text.substr(0, 40)}) {
         crack::TextStatistics once;
         once.addSymbols(whole);
         for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {

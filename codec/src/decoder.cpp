@@ -70,9 +70,8 @@ static_assert(readingsRotate());
 struct Decoder::State {
     const kernels::Kernel* kernel = nullptr;
 
-    // The symbol of each pair of bytes (first byte + 256 * second byte), or 0
-    // where the pair is rejected.
-    std::array<char, 65536> symbolOfPair{};
+    // The value of each ASCII byte and the symbol of each pair of values,
+    // for the kernels and for the pairs that they leave.
     kernels::PairTables tables;
 
     // The kernel's part (null for the plain kernel), made from tables; told
@@ -89,8 +88,9 @@ struct Decoder::State {
     char* outEnd = nullptr;
 
     // One pass of input and the odd byte before it; the kernel may store
-    // past the bytes kept.
-    std::array<unsigned char, 1 + passLimit + kernels::keepOverrun> scratch{};
+    // past the bytes kept. Left uninitialised, so that short input touches
+    // only the pages it uses.
+    std::array<unsigned char, 1 + passLimit + kernels::keepOverrun> scratch;
 
     const unsigned char* keepBytes(const unsigned char* p, const unsigned char* end, bool final,
                                    unsigned char*& kept) const noexcept;
@@ -190,8 +190,12 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
     if (part != nullptr) {
         i = part->decodePairs(first, count, o);
     }
+    // A pair has a symbol only where its second byte is a digit.
+    const auto valueOf = [&](unsigned char byte) { return byte < 0x80 ? tables.valueOfByte[byte] : kernels::noValue; };
     for (; i + 1 < count; i += 2) {
-        const char symbol = symbolOfPair[first[i] + 256U * first[i + 1]];
+        const unsigned a = valueOf(first[i]);
+        const unsigned b = valueOf(first[i + 1]);
+        const char symbol = a != kernels::noValue && b <= 9 ? tables.symbolOfValue[kernels::pairIndex(a, b)] : '\0';
         *o = symbol;
         o += symbol != 0 ? 1 : 0;
     }
@@ -201,7 +205,9 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
     return {stop, shrunk};
 }
 
-Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<State>()) {
+// Default-initialised, so that the scratch is not cleared (every other
+// member has an initialiser of its own).
+Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique_for_overwrite<State>()) {
     State& s = *state_;
     s.kernel = kernels::choose(settings.kernel);
     if (s.kernel == nullptr) {
@@ -211,7 +217,6 @@ Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique<Stat
     const auto accept = [&](unsigned char a, unsigned char b, std::int64_t number) {
         const auto text = format::codeText(format::applyReverseShift(number, settings.shift));
         const auto symbol = static_cast<char>(format::decodePair({text.data(), text.size()}));
-        s.symbolOfPair[a + 256U * b] = symbol;
         s.tables.symbolOfValue[kernels::pairIndex(s.tables.valueOfByte[a], s.tables.valueOfByte[b])] = symbol;
     };
     s.tables.valueOfByte['+'] = kernels::plusValue;

@@ -79,7 +79,9 @@ struct Encoder::State {
     char* out = nullptr;
     char* outEnd = nullptr;
 
-    std::array<char, format::digitsPerCode * passLimit + kernels::encodeOverrun> scratch{};
+    // Digits of a pass before the layout. Left uninitialised: a short line
+    // touches a page or two of it, not all nine.
+    std::array<char, format::digitsPerCode * passLimit + kernels::encodeOverrun> scratch;
     std::array<char, format::digitsPerCode * spaceRun + layout::overrun> spaceDigits{};
 
     // Room for the layout of digits more digits, and the slack.

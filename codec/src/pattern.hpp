@@ -20,9 +20,11 @@ struct PatternMasks {
 
     std::uint32_t period = 0;
     std::uint32_t phaseStep = 0;
-    std::array<unsigned long long, maxLayoutPeriod> digitMask{};  // the type of a 64-bit vector mask
-    std::array<unsigned long long, maxLayoutPeriod> lineFeedMask{};
-    std::array<std::uint8_t, maxLayoutPeriod> chunkDigits{};
+    // Left uninitialised: only the places of the period are written and
+    // read, and a short line touches none.
+    std::array<unsigned long long, maxLayoutPeriod> digitMask;  // the type of a 64-bit vector mask
+    std::array<unsigned long long, maxLayoutPeriod> lineFeedMask;
+    std::array<std::uint8_t, maxLayoutPeriod> chunkDigits;
 };
 
 // The bytes of a window of the pattern, and the high bit that marks a

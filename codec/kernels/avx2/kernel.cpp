@@ -1,16 +1,13 @@
 #include "kernel.hpp"
 
 #include "target.hpp"
+#include "x86_features.hpp"
 
 namespace vel::kernels {
 namespace {
 
-// __builtin_cpu_supports reports AVX2 only where the operating system saves
-// the 256-bit registers too.
 bool runs() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt");
+    return x86::features().avx2;
 }
 
 }  // namespace

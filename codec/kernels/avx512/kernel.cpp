@@ -1,16 +1,13 @@
 #include "kernel.hpp"
 
 #include "target.hpp"
+#include "x86_features.hpp"
 
 namespace vel::kernels {
 namespace {
 
 bool runs() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bitalg") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return x86::features().avx512;
 }
 
 }  // namespace

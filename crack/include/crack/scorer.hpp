@@ -29,17 +29,20 @@ public:
     TextStatistics();
 
     // Adds the next piece of the text: symbols of the alphabet (space, A to
-    // Z, 0 to 9). Any other byte is taken as a space.
-    void addSymbols(std::string_view symbols) noexcept;
+    // Z, 0 to 9). Any other byte is taken as a space. Throws std::bad_alloc
+    // when the text first passes the word window and there is no memory for
+    // the counts of its triples.
+    void addSymbols(std::string_view symbols);
 
     // The cost of reading the text with each shift, in eighths of a bit:
     // lower is likelier.
     [[nodiscard]] std::array<std::int64_t, shiftCount> costs() const;
 
 private:
+    // Empty while the text fits the word window.
     std::vector<std::uint64_t> triples_;  // by (a * 38 + b) * 38 + c; 37 is the boundary
     std::vector<std::uint32_t> recent_;   // the counts of the block being added
-    unsigned context_;                    // a * 38 + b of the last two codes
+    unsigned context_;                    // a * 38 + b of the last two codes counted
     std::vector<std::uint8_t> head_;      // the first wordWindow codes
     std::uint64_t length_ = 0;
 };
