@@ -34,9 +34,17 @@ constexpr const char* skipReason = VEL_FAULT_SKIP_REASON;
 constexpr const char* skipReason = nullptr;
 #endif
 
-const std::string velpack = VELPACK_PATH;
-const std::string velunpack = VELUNPACK_PATH;
-const std::string velcrack = VELCRACK_PATH;
+// The programs that the libraries are preloaded into: the programs
+// themselves where they load the C library, else the same sources and
+// libraries linked so that they do.
+const std::string velpack = PRELOADABLE_VELPACK_PATH;
+const std::string velunpack = PRELOADABLE_VELUNPACK_PATH;
+const std::string velcrack = PRELOADABLE_VELCRACK_PATH;
+
+// The program as built and installed, for what needs no preloading.
+std::string shipped(const std::string& program) {
+    return program == velpack ? VELPACK_PATH : program == velunpack ? VELUNPACK_PATH : VELCRACK_PATH;
+}
 const std::string injectLibrary = FAULT_LIBRARY_PATH;
 const std::string memoryLibrary = MEMORY_FAULT_LIBRARY_PATH;
 
@@ -323,9 +331,11 @@ TEST_F(Faults, FailedAllocationAnywhereIsReported) {
 }
 
 // Address-space limits in small steps, from below where a program can start
-// up to where it succeeds: at each, it cannot start (the system's loader
-// gives up, status 127), reports that memory ran out (status 1, nothing on
-// standard output) or gives its whole output; it never ends by a signal.
+// up to where it succeeds: below the first limit at which it starts, it
+// cannot (the system's loader gives up, status 127, or the kernel ends a
+// static program while loading it); from there on, it reports that memory
+// ran out (status 1, nothing on standard output) or gives its whole output,
+// and never ends by a signal.
 TEST_F(Faults, NoMemoryLimitEndsAProgramBySignal) {
     constexpr std::size_t kibibyte = 1024;
     constexpr std::size_t highest = std::size_t{512} << 20;
@@ -356,33 +366,42 @@ TEST_F(Faults, NoMemoryLimitEndsAProgramBySignal) {
             how.inputKind = sweep.kind;
             how.addressSpaceLimit = limit;
             ++runs;
-            return process::run(sweep.subject.program, how);
+            return process::run(shipped(sweep.subject.program), how);
         };
         // Quickly up to where the program starts, then back by a step of
         // that size, and on from there in small steps.
         std::size_t limit = 1024 * kibibyte;
-        while (limit < highest && runAt(limit).status == 127) {
+        // A program that cannot start at all either has the system's loader
+        // give up (status 127) or, linked statically, is ended by the
+        // kernel while it is being loaded, before any of its code runs.
+        const auto notStarting = [](const process::Result& result) {
+            return result.status == 127 || (result.signal != 0 && result.out.empty() && result.err.empty());
+        };
+        while (limit < highest && notStarting(runAt(limit))) {
             ++findingTheStart;
             limit += 128 * kibibyte;
         }
         limit = std::max(limit, 1152 * kibibyte) - 128 * kibibyte;
         bool success = false;
+        bool started = false;  // once the program has started, it must never end by a signal
         for (; limit < highest && !success; limit += sweep.step) {
             const auto result = runAt(limit);
             const std::string at = where(sweep.subject, sweep.kind,
                                          "limit " + std::to_string(limit / kibibyte) + " KiB, input size " +
                                              std::to_string(sweep.subject.input.size()));
+            if (!started && notStarting(result)) {
+                ++notStarted;
+                EXPECT_EQ(result.out, "") << at;
+                continue;
+            }
+            started = true;
             ASSERT_EQ(result.signal, 0) << at << ": " << result.err;
             switch (result.status) {
-                case 127:
-                    ++notStarted;
-                    EXPECT_EQ(result.out, "") << at;
-                    break;
                 case 1:
                     ++outOfMemory;
                     EXPECT_EQ(result.out, "") << at;
-                    EXPECT_EQ(result.err,
-                              sweep.subject.program + ": error reading standard input: Cannot allocate memory\n")
+                    EXPECT_EQ(result.err, shipped(sweep.subject.program) +
+                                              ": error reading standard input: Cannot allocate memory\n")
                         << at;
                     break;
                 case 0:
