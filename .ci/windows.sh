@@ -15,10 +15,11 @@
 # Needs the Debian packages g++-mingw-w64-x86-64-posix, wine, wine64 and
 # libgtest-dev (for GoogleTest's sources).
 #
-# With VEL_WINDOWS_KERNEL_CHOICE=1 it also runs the programs with each
+# It also runs the programs with each
 # kernel named in VEL_KERNEL and compares their bytes with those of the
 # Linux programs of LINUX_BUILD_DIR (built there, programs alone, when
-# missing), and checks that an unknown name is refused.
+# missing), and checks that an unknown name is refused
+# (VEL_WINDOWS_KERNEL_CHOICE=0 leaves that out).
 
 # The commands in single quotes are expanded by check when it runs them,
 # and some variables are used only there.
@@ -377,7 +378,7 @@ done
 
 # The programs with each kernel that runs, named in VEL_KERNEL, give the
 # bytes that the Linux programs give; an unknown name is refused.
-if [[ ${VEL_WINDOWS_KERNEL_CHOICE:-0} == 1 ]]; then
+if [[ ${VEL_WINDOWS_KERNEL_CHOICE:-1} == 1 ]]; then
     linux=${2:-build-ci-gcc}
     if [[ ! -x $linux/velpack/velpack || ! -x $linux/velunpack/velunpack || ! -x $linux/velcrack/velcrack ]]; then
         cmake -S . -B "$linux" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -416,7 +417,7 @@ EOF
         done
     done
 else
-    echo "windows: the programs' choice of kernel by VEL_KERNEL not checked (VEL_WINDOWS_KERNEL_CHOICE=1 checks it)"
+    echo "windows: the programs' choice of kernel by VEL_KERNEL not checked (VEL_WINDOWS_KERNEL_CHOICE=0)"
 fi
 
 if ((failures)); then
