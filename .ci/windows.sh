@@ -49,7 +49,7 @@ codecTests=(differential_test encoder_test decoder_test)
 for test in "${codecTests[@]}"; do
     "${mingw[@]}" -I"$gtest/include" -Icodec/include -Icli/include -Itests/support -o "$build/$test.exe" \
         "tests/$test.cpp" tests/support/reference.cpp tests/support/feeding.cpp \
-        "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel_codec.a" "$build/cli/libcli.a"
+        "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel.a" "$build/cli/libcli.a"
 done
 
 # The 64-bit loader itself where it is there: Debian's wine script prefers
