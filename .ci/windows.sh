@@ -391,10 +391,17 @@ if [[ ${VEL_WINDOWS_KERNEL_CHOICE:-1} == 1 ]]; then
         # shellcheck disable=SC2086 # the arguments are words
         "$linux/$program/$program" $arguments <"$work/$input" >"$work/linux.out"
         for kernel in "${runningKernels[@]}"; do
-            status=0
-            # shellcheck disable=SC2086
-            VEL_KERNEL=$kernel timeout 60 "$wine" "$work/bin/$program.exe" $arguments <"$work/$input" \
-                >"$work/out" 2>"$work/err" || status=$?
+            # Once more when wine itself failed (its server gone, which
+            # happens now and then on a loaded machine), not the program.
+            for attempt in 1 2; do
+                status=0
+                # shellcheck disable=SC2086
+                VEL_KERNEL=$kernel timeout 60 "$wine" "$work/bin/$program.exe" $arguments <"$work/$input" \
+                    >"$work/out" 2>"$work/err" || status=$?
+                grep -q '^wine client error' "$work/err" || break
+                echo "windows: wine failed (attempt $attempt): $(head -n 1 "$work/err")"
+                timeout 30 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+            done
             if ((status != 0)) || [[ -s $work/err ]] || ! cmp -s "$work/linux.out" "$work/out"; then
                 fail "VEL_KERNEL=$kernel $program $arguments: status $status, not the bytes of Linux"
                 head -n 3 "$work/err" || true
