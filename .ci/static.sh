@@ -20,7 +20,10 @@ mapfile -t units < <(cxx_files '*.cpp')
 ((${#units[@]})) || { echo "static: no C++ files found"; exit 1; }
 # The Windows probe (tests/windows/) is built for Windows alone, by
 # .ci/windows.sh with warnings as errors; it has no compile command here.
-mapfile -t tidy_units < <(printf '%s\n' "${units[@]}" | grep -v '^tests/windows/')
+# The outside example (examples/) is built against an installed prefix, by
+# the test library_example; it is read here as that build compiles it.
+mapfile -t tidy_units < <(printf '%s\n' "${units[@]}" | grep -v -e '^tests/windows/' -e '^examples/')
+mapfile -t example_units < <(printf '%s\n' "${units[@]}" | grep '^examples/')
 
 # The compile commands of everything, fuzz targets and benchmarks included;
 # nothing is built.
@@ -47,6 +50,9 @@ printf '%s\n' "${host[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --q
 if ((${#aarch64[@]})); then
   printf '%s\n' "${aarch64[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet \
     --extra-arg=--target=aarch64-linux-gnu >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
+fi
+if ((${#example_units[@]})); then
+  clang-tidy --quiet "${example_units[@]}" -- -std=c++20 -Icodec/include >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
 fi
 ((tidy_status == 0)) || {
   grep -vE '^[0-9]+ warnings? generated\.$' "$build/clang-tidy.log"

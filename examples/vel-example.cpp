@@ -3,8 +3,9 @@
 // by guard bytes that must stay as they were; uses one coder for several
 // messages with reset(), and checks that a moved-from coder does nothing.
 // Prints one line per kernel and exits with status 0 when all went well.
-#include <cstdio>
 #include <cstring>
+#include <iomanip>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,11 +37,11 @@ bool run(Coder& coder, std::string_view input, std::size_t room, std::string& re
         const std::span<char> out(buffer.data(), room);
         const vel::Progress step = finishing ? coder.finish(out) : coder.feed(input, out);
         if (!guardsIntact()) {
-            std::fprintf(stderr, "vel-example: a call wrote past the span it was given\n");
+            std::cerr << "vel-example: a call wrote past the span it was given\n";
             return false;
         }
         if (step.needsRoom) {
-            std::fprintf(stderr, "vel-example: %zu bytes of room were not enough\n", room);
+            std::cerr << "vel-example: " << room << " bytes of room were not enough\n";
             return false;
         }
         result.append(buffer.data(), step.produced);
@@ -61,7 +62,7 @@ int main() {
     bool good = true;
     for (const std::string_view kernel : vel::builtKernels()) {
         if (!vel::kernelRuns(kernel)) {
-            std::printf("%-8s does not run here\n", std::string(kernel).c_str());
+            std::cout << std::left << std::setw(8) << kernel << " does not run here\n";
             continue;
         }
         const vel::EncoderSettings encoding{.shift = 2, .groupSize = 4, .lineSize = 3, .kernel = kernel};
@@ -79,17 +80,19 @@ int main() {
         }
         // A coder moved from takes and produces nothing, and works again once
         // another is assigned to it.
+        // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move): on purpose
         vel::Encoder moved = std::move(encoder);
         char room[256];
         const vel::Progress idle = encoder.feed(std::string_view("abc"), room);
         good = good && idle.taken == 0 && idle.produced == 0 && !idle.done && encoder.kernel().empty();
         encoder = std::move(moved);
+        // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
         std::string again;
         good = good && run(encoder, "ab", sizeof room, again) && again == "0304";
 
         good = good && decodedAll == "THIS IS A TEST|ATTACK AT DAWN 0530||AB|";
-        std::printf("%-8s %s\n", std::string(kernel).c_str(), decodedAll.c_str());
+        std::cout << std::left << std::setw(8) << kernel << ' ' << decodedAll << '\n';
     }
-    std::printf(good ? "vel-example: all kernels agree\n" : "vel-example: FAILED\n");
+    std::cout << (good ? "vel-example: all kernels agree\n" : "vel-example: FAILED\n");
     return good ? 0 : 1;
 }
