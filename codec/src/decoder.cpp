@@ -205,9 +205,11 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
     return {stop, shrunk};
 }
 
-// Default-initialised, so that the scratch is not cleared (every other
-// member has an initialiser of its own).
-Decoder::Decoder(const DecoderSettings& settings) : state_(std::make_unique_for_overwrite<State>()) {
+// Default-initialised (new State, not new State()), so that the scratch is
+// not cleared; every other member has an initialiser of its own. The C++
+// libraries that the codec is built with do not all have
+// make_unique_for_overwrite.
+Decoder::Decoder(const DecoderSettings& settings) : state_(new State) {
     State& s = *state_;
     s.kernel = kernels::choose(settings.kernel);
     if (s.kernel == nullptr) {
