@@ -7,6 +7,9 @@
 // so it works when opened from disk too, where a worker may not be loaded
 // from a file.
 //
+// The project's LICENSE and NOTICE go beside the page as LICENSE.txt and
+// NOTICE.txt, which the page's footer links to.
+//
 // Usage: node assemble.mjs MODULE_JS WEB_DIR SITE_DIR
 import {createHash} from 'node:crypto';
 import {copyFileSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -17,6 +20,9 @@ const [moduleScript, webDir, siteDir] = process.argv.slice(2);
 mkdirSync(siteDir, {recursive: true});
 for (const name of ['index.html', 'style.css', 'app.js']) {
   copyFileSync(join(webDir, name), join(siteDir, name));
+}
+for (const name of ['LICENSE', 'NOTICE']) {
+  copyFileSync(join(webDir, '..', name), join(siteDir, name + '.txt'));
 }
 const workerSource = readFileSync(moduleScript, 'utf8') + '\n' + readFileSync(join(webDir, 'worker.js'), 'utf8');
 writeFileSync(join(siteDir, 'worker-source.js'),
@@ -100,7 +106,7 @@ writeFileSync(join(siteDir, 'manifest.webmanifest'), JSON.stringify({
 }, null, 2) + '\n');
 
 const files = ['index.html', 'style.css', 'app.js', 'worker-source.js', 'manifest.webmanifest',
-  ...icons.map((each) => each.src)];
+  ...icons.map((each) => each.src), 'LICENSE.txt', 'NOTICE.txt'];
 const digest = createHash('sha256');
 for (const name of files) {
   digest.update(readFileSync(join(siteDir, name)));

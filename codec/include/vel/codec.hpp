@@ -2,8 +2,10 @@
 // as a library.
 //
 // The codec is pure: it reads no file, writes nothing, knows no options and
-// no process. It works on caller-owned memory and allocates only when an
-// Encoder or Decoder is made, never while it runs.
+// no process. It works on caller-owned memory and allocates when an
+// Encoder or Decoder is made; once an input has become long, a kernel may
+// take a larger table that speeds it up (and goes on without it when
+// memory is short): nothing fails for want of memory while a coder runs.
 //
 // Streaming, in the manner of zlib: feed() takes as much of its input as it
 // can without running out of output room, produces what fits and says how
@@ -63,9 +65,10 @@
 // - Input. Any bytes, in pieces of any size, cut anywhere (inside a UTF-8
 //   character too); feed never reads outside `in` and keeps no pointer into
 //   it after it returns.
-// - Lifetime. A coder takes its memory when it is made (tens of kilobytes,
-//   and larger tables that a kernel fills only once the input is long) and
-//   keeps it until it is destroyed, through reset() too. A moved-from
+// - Lifetime. A coder takes its memory when it is made (tens of kilobytes;
+//   a kernel takes larger tables only once the input is long, or shares
+//   them among the coders of the process) and keeps it until it is
+//   destroyed, through reset() too. A moved-from
 //   coder takes and produces nothing (feed and finish return all zero, done
 //   and needsRoom false), its kernel() is empty, and reset() does nothing;
 //   assigning a coder to it makes it usable again.
