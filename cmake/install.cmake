@@ -1,9 +1,11 @@
 # Install rules and packages.
 #
-#   cmake --install build --prefix DIR   programs in DIR/bin, manual pages in DIR/share/man/man1 (component
+#   cmake --install build --prefix DIR   programs in DIR/bin, manual pages in DIR/share/man/man1, the
+#                                        licence and notices in DIR/share/doc/velpack (component
 #                                        programs); the codec library: DIR/include/vel/codec.hpp,
 #                                        DIR/lib/libvel.a, the CMake package in DIR/lib/cmake/vel and
-#                                        DIR/lib/pkgconfig/vel.pc (component dev)
+#                                        DIR/lib/pkgconfig/vel.pc, the licence and notices in
+#                                        DIR/share/doc/libvel-dev (component dev)
 #   cd build && cpack                    the .deb packages velpack and libvel-dev, and a .tar.gz of
 #                                        everything (a .zip for Windows)
 include(CMakePackageConfigHelpers)
@@ -11,6 +13,16 @@ include(CMakePackageConfigHelpers)
 install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1 ${PROJECT_SOURCE_DIR}/man/velcrack.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+# The licence (MIT) and the notices of the texts behind velcrack's
+# statistics, with each component, in the documentation folder named after
+# its package.
+foreach(component_package IN ITEMS programs:velpack dev:libvel-dev)
+  string(REPLACE ":" ";" component_package ${component_package})
+  list(GET component_package 0 component)
+  list(GET component_package 1 package)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
 # The codec as a library: find_package(vel CONFIG) gives the target
 # vel::codec; pkg-config --cflags --libs vel gives the same. Both find the

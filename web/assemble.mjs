@@ -4,6 +4,9 @@
 // page starts its worker from that string, so it works when opened from
 // disk too, where a worker may not be loaded from a file.
 //
+// The project's LICENSE and NOTICE go beside the page as LICENSE.txt and
+// NOTICE.txt, which the page's footer links to.
+//
 // Usage: node assemble.mjs MODULE_JS WEB_DIR SITE_DIR
 import {copyFileSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -12,6 +15,9 @@ const [moduleScript, webDir, siteDir] = process.argv.slice(2);
 mkdirSync(siteDir, {recursive: true});
 for (const name of ['index.html', 'style.css', 'app.js']) {
   copyFileSync(join(webDir, name), join(siteDir, name));
+}
+for (const name of ['LICENSE', 'NOTICE']) {
+  copyFileSync(join(webDir, '..', name), join(siteDir, name + '.txt'));
 }
 const workerSource = readFileSync(moduleScript, 'utf8') + '\n' + readFileSync(join(webDir, 'worker.js'), 'utf8');
 writeFileSync(join(siteDir, 'worker-source.js'),
