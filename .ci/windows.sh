@@ -415,11 +415,12 @@ velpack|-s 2 -l 7|kernel.txt
 velunpack|-s 7|kernel.code
 velcrack|-n 2|kernel.code
 EOF
+    running=$(IFS=,; echo "${runningKernels[*]}")
     for program in velpack velunpack velcrack; do
         name=$(timeout 60 "$wine" winepath -w "$work/bin/$program.exe" </dev/null 2>/dev/null | tr -d '\r')
         for kernel in neon avx1024; do
             check "$program, VEL_KERNEL=$kernel" 2 "" \
-                "$name: VEL_KERNEL: kernel \"$kernel\" is not built in or does not run here"$'\n' \
+                "$name: VEL_KERNEL: kernel \"$kernel\" is not built into this program; kernels that run here: ${running//,/, }"$'\n' \
                 "printf '01\n' | VEL_KERNEL=$kernel timeout 60 \$wine \"\$work/bin/$program.exe\""
         done
     done

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "format.hpp"
 #include "vel/codec.hpp"
@@ -154,6 +155,11 @@ struct Kernel {
     // Null: the byte-at-a-time code does everything.
     MakeEncoder* makeEncoder;
     MakeDecoder* makeDecoder;
+    // The names of the features of the processor or its operating system
+    // that the kernel needs and this one lacks ("AVX512-VBMI"); null where
+    // the kernel needs nothing that a processor of its architecture may
+    // lack.
+    std::vector<std::string_view> (*lacks)() = nullptr;
 };
 
 // The portable kernel (kernels/portable/): plain C++, always built, run
