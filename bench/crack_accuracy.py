@@ -197,7 +197,7 @@ def main():
         held_out[source] = [words for words in units if words]
     print("held-out text: " + ", ".join(f"{s} {sum(len(w) for w in held_out[s])} words" for s in SOURCES) +
           f"; {args.samples} messages per source and band")
-    print(f"{'':9}{'':7}" + "".join(f"{name + ' first':>13}{name + ' top 3':>13}" for name, _ in builds) +
+    print(f"{'':10}{'':7}" + "".join(f"{name + ' first':>13}{name + ' top 3':>13}" for name, _ in builds) +
           f"{'goal first':>12}{'goal top 3':>12}")
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for source in SOURCES:
@@ -205,7 +205,7 @@ def main():
                 texts = messages(held_out[source], generator.normalise, shortest, longest, args.samples, rng)
                 seeds = [rng.getrandbits(64) for _ in texts]
                 results = list(pool.map(lambda ts: trial(builds, *ts), zip(texts, seeds)))
-                line = f"{source:<9}{band:<7}"
+                line = f"{source:<10}{band:<7}"
                 for b in range(len(builds)):
                     first = rate(sum(r[b][0] for r, _ in results), len(results))
                     three = rate(sum(r[b][1] for r, _ in results), len(results))

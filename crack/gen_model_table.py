@@ -79,6 +79,7 @@ HELD_OUT_WORDS = 8  # one SCOWL word in eight, by a hash of the word
 LEXICON_LONGEST = 6  # longer words are told well enough by their letters
 BLOCK = 32           # words of the lexicon per block, the first written whole
 CLASS_STEP = 4       # half a bit between two classes of words
+TEXT_WORD_COUNT = 2  # how often a word of the training text occurs to be listed
 SQUEEZE = 32         # the costs of known words squeezed into 4 bits
 # Abbreviations and words of computing common today, with their forms.
 COMPUTING = """
@@ -234,11 +235,15 @@ def wordnet_words():
     return found
 
 
-def lexicon_classes():
+def lexicon_classes(units):
     """{word: class} of every listed word, of any length: 0 to 4 by the
     smallest SCOWL size that lists it (10, 20, 35, 40, 50), the computing
-    words as size 35, and 5 for words that WordNet alone lists."""
-    classes = {w: 5 for w in wordnet_words()}
+    words as size 35, and 5 for words that WordNet alone lists or that occur
+    TEXT_WORD_COUNT times or more in the training text (of letters alone,
+    with a vowel)."""
+    counts = collections.Counter(w for unit in units for w in unit.split())
+    classes = {w: 5 for w, n in counts.items() if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
+    classes.update((w, 5) for w in wordnet_words())
     classes.update(scowl_words())
     for word in COMPUTING.split():
         classes[word.upper()] = min(classes.get(word.upper(), 2), 2)
@@ -267,7 +272,7 @@ def non_word_costs(triples, listed, other, longest):
         rest.append({(a, b): min(cost_of(a, b, c) + rest[k - 1][(b, c)] for c in symbols) for a, b in pairs})
     least = [None]  # no word is empty
     for n in range(1, longest + 1):
-        heap = [(rest[n][(a, 0)], 0, "", a, 0) for a in range(SYMBOLS)]
+        heap = [(rest[n][(0, 0)], 0, "", 0, 0)]
         heapq.heapify(heap)
         least.append(None)  # every string of n symbols is listed
         while heap:
@@ -420,7 +425,7 @@ def main():
     units = training_units()
     triples = triple_costs(units)
     words, other = word_costs(units)
-    classes = lexicon_classes()
+    classes = lexicon_classes(units)
     longest = max(len(w) for w in words)
     non_word = non_word_costs(triples, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
     class_costs = lexicon_costs(non_word, max(words.values()))
