@@ -25,8 +25,8 @@ cxx_files() {
 # Tables written by a generator (crack/gen_model_table.py,
 # cli/gen_printable_table.py): left as the generator writes them, read by
 # clang-tidy without the static analyzer (they hold data, no paths), and not
-# by cppcheck, which takes longer over the velcrack model's 50 000 numbers
-# than over all the rest.
+# by cppcheck, which spends half a minute on the velcrack model's 50 000
+# numbers alone.
 generated=(cli/printable_table.cpp crack/model_table.cpp)
 is_generated() {
   local file
