@@ -369,16 +369,22 @@ if has avx2 bmi1 bmi2 popcnt; then
 fi
 runningKernels+=(portable plain)
 # Every kernel that runs against the plain reference (differential_test),
-# and the encoder's and decoder's own tests.
+# and the encoder's and decoder's own tests, all at once.
+testRuns=()
 for test in "${codecTests[@]}"; do
+    timeout 600 "$wine" "$work/bin/$test.exe" </dev/null >"$work/$test.log" 2>&1 &
+    testRuns+=($!)
+done
+for i in "${!codecTests[@]}"; do
+    test=${codecTests[i]}
     status=0
-    timeout 600 "$wine" "$work/bin/$test.exe" </dev/null >"$work/test.log" 2>&1 || status=$?
-    if ((status != 0)) || ! grep -q '^\[  PASSED  \]' "$work/test.log"; then
+    wait "${testRuns[i]}" || status=$?
+    if ((status != 0)) || ! grep -q '^\[  PASSED  \]' "$work/$test.log"; then
         fail "$test under wine: status $status"
-        grep -E '^\[  FAILED  \]|Failure' "$work/test.log" | head -n 20 || true
+        grep -E '^\[  FAILED  \]|Failure' "$work/$test.log" | head -n 20 || true
     fi
     if [[ $test == differential_test ]]; then
-        checked=$(sed -n 's/^Kernels checked: *//p' "$work/test.log" | tr -d '\r')
+        checked=$(sed -n 's/^Kernels checked: *//p' "$work/$test.log" | tr -d '\r')
         echo "windows: kernels checked under wine: $checked"
         [[ $checked == "${runningKernels[*]}" ]] ||
             fail "kernels run under wine: '$checked', expected '${runningKernels[*]}'"
