@@ -46,7 +46,10 @@ void makeKeepShuffle(KeepShuffles& shuffles, unsigned mask) noexcept {
     KeepShuffle& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
     std::atomic_ref first(shuffle[0]);
     std::uint8_t expected = 0;
-    if (!first.compare_exchange_strong(expected, keepMaking, std::memory_order_relaxed)) {
+    // Only a shuffle seen unmade is claimed: the others may be read as
+    // vectors meanwhile.
+    if (first.load(std::memory_order_relaxed) != 0 ||
+        !first.compare_exchange_strong(expected, keepMaking, std::memory_order_relaxed)) {
         return;
     }
     KeepShuffle made{};
