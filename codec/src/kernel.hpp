@@ -175,4 +175,11 @@ inline constexpr Kernel plain{"plain", []() noexcept { return true; }, nullptr, 
 // it is not built or does not run here.
 const Kernel* choose(std::string_view name) noexcept;
 
+// The kernel of a new coder whose settings name name: as choose, but an
+// empty name takes the kernel named by the environment variable VEL_KERNEL
+// where that is set and not empty (read once per process), and a kernel that
+// is not built or does not run here throws std::invalid_argument that names
+// it, and says why.
+const Kernel& forCoder(std::string_view name);
+
 }  // namespace vel::kernels
