@@ -107,12 +107,14 @@ TEST(WebBinding, EncodesWithVelpacksBytesAndLineFeeds) {
     for (const Case& each : cases) {
         std::string expected;
         for (const std::string_view line : each.lines) {
-            const process::Result velpack = process::run(VELPACK_PATH, {"-s", "5", "-g", "4", "-l", "2"}, std::string(line));
+            const process::Result velpack =
+                process::run(VELPACK_PATH, {"-s", "5", "-g", "4", "-l", "2"}, std::string(line));
             ASSERT_EQ(velpack.status, 0);
             expected += velpack.out;
         }
         for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-            EXPECT_EQ(job(encode, each.text, pieceSize), expected) << '"' << each.text << "\" in pieces of " << pieceSize;
+            EXPECT_EQ(job(encode, each.text, pieceSize), expected)
+                << '"' << each.text << "\" in pieces of " << pieceSize;
         }
     }
 }
@@ -160,7 +162,7 @@ TEST(WebBinding, FieldsTakeWhatTheFlagsTakeAndKeepTheLastGoodValue) {
     setOptions("1", "2", "0");
     EXPECT_EQ(option(shift, "two"), notANumber);
     EXPECT_EQ(job(encode, "a", 1), "02\n");  // the shift is still 1
-    EXPECT_EQ(option(shift, ""), taken);       // left empty: the flag's default
+    EXPECT_EQ(option(shift, ""), taken);     // left empty: the flag's default
     EXPECT_EQ(job(encode, "a", 1), "01\n");
 }
 
@@ -170,8 +172,20 @@ TEST(WebBinding, SymbolsTellKeptCharactersFromDropped) {
         int symbols;
     };
     const std::array cases = {
-        Case{"AxA", 3},        Case{"A A", 3},   Case{"A,A", 2},    Case{"A\xC3\xA9A", 2},
-        Case{"A\xC4\xB1A", 3}, Case{"  a  ", 1}, Case{"", 0},       Case{"A\xFFA", 2},
+        Case{"AxA", 3},
+        Case{"A A", 3},
+        Case{"A,A", 2},
+        Case{"A\xC3\xA9"
+             "A",
+             2},  // é
+        Case{"A\xC4\xB1"
+             "A",
+             3},  // dotless i, read as I
+        Case{"  a  ", 1},
+        Case{"", 0},
+        Case{"A\xFF"
+             "A",
+             2},
     };
     for (const Case& each : cases) {
         EXPECT_EQ(velweb_symbols(each.text.data(), each.text.size()), each.symbols) << each.text;

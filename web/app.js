@@ -98,9 +98,15 @@
     headline.textContent = `This page cannot code in this browser: ${why}.`;
     $('trouble').replaceChildren(headline,
         ' Your text stays on this computer. The programs velpack, velunpack and velcrack do the same on the command line.');
+    const hadFocus = document.activeElement === document.body || $('trouble').parentElement.contains(document.activeElement);
     document.querySelectorAll('main input, main textarea, main button').forEach((control) => {
       control.disabled = true;
     });
+    // The focus goes to the message rather than to the page's body.
+    $('trouble').tabIndex = -1;
+    if (hadFocus) {
+      $('trouble').focus();
+    }
     $('status').textContent = '';
     document.body.dataset.failed = 'true';
   }

@@ -67,23 +67,20 @@ function png(size, colour) {
     chunk('IDAT', deflateSync(rows, {level: 9})), chunk('IEND', Buffer.alloc(0))]);
 }
 
-// The icon: groups of two-digit code as white bars on the page's blue, in
-// the middle of a square safe for masking.
+// The icon: lines of code in groups, as white blocks on the page's blue,
+// inside the middle of the square that masking keeps.
 const blue = [0x17, 0x4a, 0x9e];
 const white = [0xff, 0xff, 0xff];
-const bars = [[0, 2, 3], [1, 0, 4], [2, 1, 3]];  // per row: the groups of two digits it holds, as [row, first, last]
+const rows = [[0, 1, 3, 4], [0, 1, 3, 4], [0, 1]];  // the places of five across that hold a block
 function icon(x, y, size) {
   const u = x / size;
   const v = y / size;
-  for (const [row, first, last] of bars) {
-    const top = 0.32 + row * 0.13;
-    if (v >= top && v < top + 0.08) {
-      const at = (u - 0.22) / 0.56 * 5;  // five places of 0.112 each
-      const place = Math.floor(at);
-      if (place >= first && place <= last && at - place < 0.8) {
-        return white;
-      }
-    }
+  const row = Math.floor((v - 0.3) / 0.15);
+  const across = (u - 0.25) / 0.1;
+  const place = Math.floor(across);
+  if (row >= 0 && row < rows.length && (v - 0.3) / 0.15 - row < 0.65 && across >= 0 &&
+      rows[row].includes(place) && across - place < 0.8) {
+    return white;
   }
   return blue;
 }

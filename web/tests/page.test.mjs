@@ -634,6 +634,7 @@ describe('never stuck', () => {
       assert.equal(await page.getByRole('button', {name}).isDisabled(), true, `${name} disabled`);
     }
     assert.equal(await page.getByLabel('Text', {exact: true}).isDisabled(), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'trouble', 'the focus is on the message');
     return alert.textContent();
   }
 
@@ -753,6 +754,13 @@ describe('the page for people', () => {
           const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
           assert.ok(widths[0] <= widths[1], `${mode}: the page is ${widths[0]} px wide in ${widths[1]}`);
           await page.screenshot({path: join(outputDir, `page-${width}-${scheme}-${mode}.png`), fullPage: true});
+          if (width === 1280 && scheme === 'light' && mode === 'encode') {
+            // The picture of the page in the README (docs/web-page.png).
+            await page.getByLabel('Line size').blur();
+            const footer = await page.locator('footer').boundingBox();
+            await page.screenshot({path: join(outputDir, 'web-page.png'),
+              clip: {x: 216, y: 0, width: 848, height: Math.ceil(footer.y + footer.height + 16)}});
+          }
         }
         await setUp(page, {mode: 'encode', shift: '3x'});
         await page.screenshot({path: join(outputDir, `page-${width}-${scheme}-refused.png`), fullPage: true});
