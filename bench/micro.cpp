@@ -89,6 +89,35 @@ void decode(benchmark::State& state) {
 }
 BENCHMARK(decode)->ArgName("portable")->Arg(0)->Arg(1);
 
+// Making and destroying a coder of each kernel of this build that runs
+// here, with nothing fed: what a caller pays per coder, and what a one-shot
+// call on a short message costs beyond its coding.
+template <class Coder, class Settings>
+void makeCoders(benchmark::State& state, std::string_view kernelName) {
+    Settings settings{};
+    settings.shift = 7;
+    settings.kernel = kernelName;
+    for (auto _ : state) {
+        Coder coder(settings);
+        benchmark::DoNotOptimize(&coder);
+    }
+}
+
+// One benchmark per kernel and coder, named after both.
+const bool makersRegistered = [] {
+    for (const std::string_view name : vel::builtKernels()) {
+        if (!vel::kernelRuns(name)) {
+            continue;
+        }
+        const std::string suffix(name);
+        benchmark::RegisterBenchmark(("makeEncoder/" + suffix).c_str(), makeCoders<vel::Encoder, vel::EncoderSettings>,
+                                     name);
+        benchmark::RegisterBenchmark(("makeDecoder/" + suffix).c_str(), makeCoders<vel::Decoder, vel::DecoderSettings>,
+                                     name);
+    }
+    return true;
+}();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,9 +1,11 @@
 # Install rules and packages.
 #
-#   cmake --install build --prefix DIR   programs in DIR/bin, manual pages in DIR/share/man/man1 (component
+#   cmake --install build --prefix DIR   programs in DIR/bin, manual pages in DIR/share/man/man1, the
+#                                        licence and notices in DIR/share/doc/velpack (component
 #                                        programs); the codec library: DIR/include/vel/codec.hpp,
 #                                        DIR/lib/libvel.a, the CMake package in DIR/lib/cmake/vel and
-#                                        DIR/lib/pkgconfig/vel.pc (component dev)
+#                                        DIR/lib/pkgconfig/vel.pc, the licence and notices in
+#                                        DIR/share/doc/libvel-dev (component dev)
 #   cd build && cpack                    the .deb packages velpack and libvel-dev, and a .tar.gz of
 #                                        everything (a .zip for Windows)
 include(CMakePackageConfigHelpers)
@@ -11,6 +13,16 @@ include(CMakePackageConfigHelpers)
 install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1 ${PROJECT_SOURCE_DIR}/man/velcrack.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+# The licence (MIT) and the notices of the texts behind velcrack's
+# statistics, with each component, in the documentation folder named after
+# its package.
+foreach(component_package IN ITEMS programs:velpack dev:libvel-dev)
+  string(REPLACE ":" ";" component_package ${component_package})
+  list(GET component_package 0 component)
+  list(GET component_package 1 package)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
 # The codec as a library: find_package(vel CONFIG) gives the target
 # vel::codec; pkg-config --cflags --libs vel gives the same. Both find the
@@ -40,11 +52,41 @@ string(REGEX REPLACE "/$" "" VEL_PC_TO_PREFIX "${VEL_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vel.pc.in ${PROJECT_BINARY_DIR}/vel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
-set(VEL_PACKAGE_CONTACT "velpack maintainers <velpack@example.org>"
-    CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
+# The maintainer of the packages is whoever makes them. Unless set with
+# -DVEL_PACKAGE_CONTACT="Name <address>", it is taken, when first
+# configuring, from the variables Debian's tools read (DEBFULLNAME and
+# DEBEMAIL, else EMAIL), else from git's user.name and user.email, else
+# from the account and the host's name.
+if(NOT DEFINED CACHE{VEL_PACKAGE_CONTACT})
+  set(vel_contact_name "$ENV{DEBFULLNAME}")
+  set(vel_contact_address "$ENV{DEBEMAIL}")
+  if(vel_contact_address STREQUAL "")
+    set(vel_contact_address "$ENV{EMAIL}")
+  endif()
+  find_program(VEL_GIT git)
+  if(vel_contact_address STREQUAL "" AND VEL_GIT)
+    execute_process(COMMAND ${VEL_GIT} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE vel_contact_address OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${VEL_GIT} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE vel_contact_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(vel_contact_address STREQUAL "")
+    cmake_host_system_information(RESULT vel_host QUERY FQDN)
+    set(vel_contact_name "$ENV{USER}")
+    set(vel_contact_address "$ENV{USER}@${vel_host}")
+  endif()
+  if(vel_contact_address MATCHES "<")  # already "Name <address>"
+    set(vel_contact "${vel_contact_address}")
+  elseif(vel_contact_name STREQUAL "")
+    set(vel_contact "${vel_contact_address} <${vel_contact_address}>")
+  else()
+    set(vel_contact "${vel_contact_name} <${vel_contact_address}>")
+  endif()
+  set(VEL_PACKAGE_CONTACT "${vel_contact}" CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
+endif()
 
 set(CPACK_PACKAGE_NAME velpack)
-set(CPACK_PACKAGE_VENDOR "velpack maintainers")
+set(CPACK_PACKAGE_VENDOR "The vel developers")
 set(CPACK_PACKAGE_CONTACT "${VEL_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encode and decode text as shifted two-digit number groups")
 # The .deb shows these lines as they are.
@@ -94,6 +136,24 @@ if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VEL_DEBIAN_ARCHITECTURE})
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Both packages come from the one source package vel, whose changelog they
+# carry.
+set(CPACK_DEBIAN_PACKAGE_SOURCE vel)
+# What Debian asks of the packages besides (cmake/debian/prepare.cmake): the
+# copyright file, the changelog, compressed manual pages and the lintian
+# overrides.
+find_program(VEL_GZIP gzip)
+if(VEL_GZIP)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  set(CPACK_VEL_DEBIAN_PACKAGES programs:velpack dev:libvel-dev)
+  set(CPACK_VEL_DEBIAN_SOURCE ${PROJECT_SOURCE_DIR}/cmake/debian)
+  set(CPACK_VEL_DEBIAN_BUILT ${PROJECT_BINARY_DIR}/debian)
+  set(CPACK_VEL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+  set(CPACK_VEL_MANDIR ${CMAKE_INSTALL_MANDIR})
+  set(CPACK_VEL_GZIP ${VEL_GZIP})
+  set(CPACK_VEL_PROGRAMS_STATIC ${VEL_PROGRAMS_STATIC})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/prepare.cmake)
+endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Linked statically, the programs need no other package. Otherwise they
 # need the C run-time library, and the C++ one unless it is linked into

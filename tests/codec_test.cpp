@@ -1,6 +1,6 @@
 // The public contract of the codec (vel/codec.hpp) as a user of the header
 // meets it: its example, starting over, text input, the call that needs
-// room, and moved-from coders. The differential test drives every kernel
+// room, and the coder in every state. The differential test drives every kernel
 // through the same contract at random (feeding.hpp).
 #include "vel/codec.hpp"
 
@@ -8,6 +8,7 @@
 
 #include <array>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,29 +127,56 @@ TEST(Codec, ReadingsWithOtherShiftsRotate) {
     }
 }
 
-template <class Coder, class Settings>
-void expectMovedFromIsSafe(const Settings& settings, std::string_view input, std::string_view output) {
-    Coder coder(settings);
-    Coder other = std::move(coder);
+// The loop of the header's example, for either coder: feed until done,
+// then finish until done. It must end on a coder in any state, with the
+// result or an exception.
+template <class Coder>
+std::string headerLoop(Coder& coder, std::string_view input) {
+    std::string result;
     std::array<char, 4096> room{};
+    for (bool done = false; !done;) {
+        const vel::Progress step = coder.feed(input, room);
+        result.append(room.data(), step.produced);
+        input.remove_prefix(step.taken);
+        done = step.done;
+    }
+    for (bool done = false; !done;) {
+        const vel::Progress step = coder.finish(room);
+        result.append(room.data(), step.produced);
+        done = step.done;
+    }
+    return result;
+}
+
+// The header's loop on a coder in every state it can be in: new, after a
+// result, with input fed and started over, moved to, moved from (which
+// refuses every call), and assigned to again.
+template <class Coder, class Settings>
+void expectLoopEndsInEveryState(const Settings& settings, std::string_view input, std::string_view output) {
+    Coder coder(settings);
+    EXPECT_EQ(headerLoop(coder, input), output) << "new";
+    EXPECT_EQ(headerLoop(coder, input), output) << "after a result";
+    std::array<char, 4096> room{};
+    static_cast<void>(coder.feed(input.substr(0, 1), room));
+    coder.reset();
+    EXPECT_EQ(headerLoop(coder, input), output) << "started over";
+    Coder other = std::move(coder);
+    EXPECT_EQ(headerLoop(other, input), output) << "moved to";
     // What a moved-from coder does is part of the contract.
     // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
-    const vel::Progress fed = coder.feed(input, room);
-    const vel::Progress finished = coder.finish(room);
-    coder.reset();
-    EXPECT_TRUE(fed.taken == 0 && fed.produced == 0 && !fed.done && !fed.needsRoom);
-    EXPECT_TRUE(finished.taken == 0 && finished.produced == 0 && !finished.done && !finished.needsRoom);
+    EXPECT_THROW(static_cast<void>(headerLoop(coder, input)), std::logic_error) << "moved from";
+    EXPECT_THROW(static_cast<void>(coder.finish(room)), std::logic_error);
+    EXPECT_THROW(coder.reset(), std::logic_error);
     EXPECT_TRUE(coder.kernel().empty());
-    EXPECT_EQ(code(other, input), output);
     coder = std::move(other);
-    EXPECT_EQ(code(coder, input), output);
+    EXPECT_EQ(headerLoop(coder, input), output) << "assigned to";
     EXPECT_FALSE(coder.kernel().empty());
     // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
 
-TEST(Codec, MovedFromCodersAreSafe) {
-    expectMovedFromIsSafe<vel::Encoder>(vel::EncoderSettings{.shift = 1}, "ab", "0203");
-    expectMovedFromIsSafe<vel::Decoder>(vel::DecoderSettings{.shift = 1}, "0203", "AB");
+TEST(Codec, HeaderLoopEndsInEveryState) {
+    expectLoopEndsInEveryState<vel::Encoder>(vel::EncoderSettings{.shift = 1}, "ab", "0203");
+    expectLoopEndsInEveryState<vel::Decoder>(vel::DecoderSettings{.shift = 1}, "0203", "AB");
 }
 
 }  // namespace

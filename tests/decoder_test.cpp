@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "feeding.hpp"
@@ -133,6 +134,39 @@ TEST(Decoder, LongInputMatchesReference) {
     const std::size_t least = vel::decodedSizeBound(8);
     for (const std::size_t room : {least, least + 1, least + 999}) {
         EXPECT_EQ(reference::decodeInPieces(input, 11, {65536, 1}, {}, room), expected) << "room " << room;
+    }
+}
+
+// Decoders of every kernel in threads of their own at once, each on long
+// code text with white space at random places (so that a kernel meets many
+// masks of kept bytes for the first time in several threads together, where
+// it shares its tables among the decoders of the process).
+TEST(Decoder, ThreadsDecodeAtOnce) {
+    std::mt19937_64 random(5);
+    std::string input;
+    const std::string white = " \n\t\r";
+    while (input.size() < (std::size_t{1} << 19)) {
+        input += static_cast<char>('0' + random() % 10);
+        if (random() % 3 == 0) {
+            input += white[random() % white.size()];
+        }
+    }
+    const std::string expected = reference::decode(input, 4);
+    for (const std::string_view kernel : vel::builtKernels()) {
+        if (!vel::kernelRuns(kernel)) {
+            continue;
+        }
+        std::vector<std::string> results(4);
+        std::vector<std::thread> threads;
+        for (std::string& result : results) {
+            threads.emplace_back([&, kernel] { result = reference::decodeInPieces(input, 4, {}, kernel); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (const std::string& result : results) {
+            EXPECT_EQ(result, expected) << kernel;
+        }
     }
 }
 

@@ -216,10 +216,7 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
 // make_unique_for_overwrite.
 Decoder::Decoder(const DecoderSettings& settings) : state_(new State) {
     State& s = *state_;
-    s.kernel = kernels::choose(settings.kernel);
-    if (s.kernel == nullptr) {
-        throw std::invalid_argument("kernel not available here");
-    }
+    s.kernel = &kernels::forCoder(settings.kernel);
     s.tables.valueOfByte.fill(kernels::noValue);
     const auto accept = [&](unsigned char a, unsigned char b, std::int64_t number) {
         const auto text = format::codeText(format::applyReverseShift(number, settings.shift));
@@ -248,9 +245,9 @@ Decoder::~Decoder() = default;
 Decoder::Decoder(Decoder&& other) noexcept = default;
 Decoder& Decoder::operator=(Decoder&& other) noexcept = default;
 
-Progress Decoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
+Progress Decoder::feed(std::span<const unsigned char> in, std::span<char> out) {
     if (state_ == nullptr) {
-        return {};
+        throw std::logic_error("vel::Decoder::feed: the decoder was moved from");
     }
     State& s = *state_;
     s.out = out.data();
@@ -262,9 +259,9 @@ Progress Decoder::feed(std::span<const unsigned char> in, std::span<char> out) n
     return {taken, produced, done, !done && taken == 0 && produced == 0};
 }
 
-Progress Decoder::finish(std::span<char> out) noexcept {
+Progress Decoder::finish(std::span<char> out) {
     if (state_ == nullptr) {
-        return {};
+        throw std::logic_error("vel::Decoder::finish: the decoder was moved from");
     }
     State& s = *state_;
     s.out = out.data();
@@ -280,10 +277,11 @@ Progress Decoder::finish(std::span<char> out) noexcept {
     return {0, produced, done, !done && produced == 0};
 }
 
-void Decoder::reset() noexcept {
-    if (state_ != nullptr) {
-        state_->start();
+void Decoder::reset() {
+    if (state_ == nullptr) {
+        throw std::logic_error("vel::Decoder::reset: the decoder was moved from");
     }
+    state_->start();
 }
 
 std::string_view Decoder::kernel() const noexcept {

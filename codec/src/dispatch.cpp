@@ -1,11 +1,15 @@
 // The one choice of kernel, among the kernels built (CMake: VEL_KERNELS),
 // which codec/CMakeLists.txt lists in built_kernels.inc, the fastest first.
 #include <array>
+#include <cstdlib>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "kernel.hpp"
 #include "vel/codec.hpp"
+#include "vel/kernel_availability.hpp"
 
 namespace vel {
 namespace kernels {
@@ -35,6 +39,44 @@ const Kernel* choose(std::string_view name) noexcept {
     return nullptr;
 }
 
+namespace {
+
+// VEL_KERNEL as the process had it when the first coder was made (empty
+// when not set).
+const std::string& kernelFromEnvironment() {
+    static const std::string name = [] {
+        const char* value = std::getenv("VEL_KERNEL");  // NOLINT(concurrency-mt-unsafe): read once
+        return std::string(value != nullptr ? value : "");
+    }();
+    return name;
+}
+
+}  // namespace
+
+const Kernel& forCoder(std::string_view name) {
+    const bool fromEnvironment = name.empty() && !kernelFromEnvironment().empty();
+    if (fromEnvironment) {
+        name = kernelFromEnvironment();
+    }
+    if (const Kernel* kernel = choose(name)) {
+        return *kernel;
+    }
+    std::string what = "kernel '" + std::string(name) + "'";
+    if (fromEnvironment) {
+        what += " (named by VEL_KERNEL)";
+    }
+    bool isBuilt = false;
+    std::string runs;
+    for (const Kernel* kernel : built) {
+        isBuilt = isBuilt || kernel->name == name;
+        if (kernel->runs()) {
+            runs += (runs.empty() ? "" : ", ") + std::string(kernel->name);
+        }
+    }
+    what += isBuilt ? " does not run on this processor" : " is not built in";
+    throw std::invalid_argument(what + " (kernels that run here: " + runs + ")");
+}
+
 }  // namespace kernels
 
 std::span<const std::string_view> builtKernels() noexcept {
@@ -51,5 +93,27 @@ std::span<const std::string_view> builtKernels() noexcept {
 bool kernelRuns(std::string_view name) noexcept {
     return !name.empty() && kernels::choose(name) != nullptr;
 }
+
+namespace internal {
+
+KernelAvailability kernelAvailability(std::string_view name) {
+    KernelAvailability here;
+    for (const kernels::Kernel* kernel : kernels::built) {
+        const bool runs = kernel->runs();
+        if (runs) {
+            here.running.push_back(kernel->name);
+        }
+        if (kernel->name == name) {
+            here.built = true;
+            here.runs = runs;
+            if (!runs && kernel->lacks != nullptr) {
+                here.lacks = kernel->lacks();
+            }
+        }
+    }
+    return here;
+}
+
+}  // namespace internal
 
 }  // namespace vel

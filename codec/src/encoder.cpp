@@ -347,10 +347,7 @@ pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char
 
 Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<State>(settings)) {
     State& s = *state_;
-    s.kernel = kernels::choose(settings.kernel);
-    if (s.kernel == nullptr) {
-        throw std::invalid_argument("kernel not available here");
-    }
+    s.kernel = &kernels::forCoder(settings.kernel);
     s.settings = settings;
     s.settings.kernel = s.kernel->name;
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -384,9 +381,9 @@ Encoder::~Encoder() = default;
 Encoder::Encoder(Encoder&& other) noexcept = default;
 Encoder& Encoder::operator=(Encoder&& other) noexcept = default;
 
-Progress Encoder::feed(std::span<const unsigned char> in, std::span<char> out) noexcept {
+Progress Encoder::feed(std::span<const unsigned char> in, std::span<char> out) {
     if (state_ == nullptr) {
-        return {};
+        throw std::logic_error("vel::Encoder::feed: the encoder was moved from");
     }
     State& s = *state_;
     s.out = out.data();
@@ -398,9 +395,9 @@ Progress Encoder::feed(std::span<const unsigned char> in, std::span<char> out) n
     return {taken, produced, done, !done && taken == 0 && produced == 0};
 }
 
-Progress Encoder::finish(std::span<char> out) noexcept {
+Progress Encoder::finish(std::span<char> out) {
     if (state_ == nullptr) {
-        return {};
+        throw std::logic_error("vel::Encoder::finish: the encoder was moved from");
     }
     State& s = *state_;
     s.out = out.data();
@@ -419,10 +416,11 @@ Progress Encoder::finish(std::span<char> out) noexcept {
     return {0, produced, done, !done && produced == 0};
 }
 
-void Encoder::reset() noexcept {
-    if (state_ != nullptr) {
-        state_->startLine();
+void Encoder::reset() {
+    if (state_ == nullptr) {
+        throw std::logic_error("vel::Encoder::reset: the encoder was moved from");
     }
+    state_->startLine();
 }
 
 std::string_view Encoder::kernel() const noexcept {

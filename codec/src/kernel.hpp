@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "format.hpp"
 #include "vel/codec.hpp"
@@ -190,6 +191,11 @@ struct Kernel {
     // Null: the byte-at-a-time code does everything.
     MakeEncoder* makeEncoder;
     MakeDecoder* makeDecoder;
+    // The names of the features of the processor or its operating system
+    // that the kernel needs and this one lacks ("AVX512-VBMI"); null where
+    // the kernel needs nothing that a processor of its architecture may
+    // lack.
+    std::vector<std::string_view> (*lacks)() = nullptr;
 };
 
 // The portable kernel (kernels/portable/): plain C++, always built, run
@@ -204,5 +210,12 @@ inline constexpr Kernel plain{"plain", []() noexcept { return true; }, nullptr, 
 // The kernel named name (empty: the fastest that runs here), or nullptr when
 // it is not built or does not run here.
 const Kernel* choose(std::string_view name) noexcept;
+
+// The kernel of a new coder whose settings name name: as choose, but an
+// empty name takes the kernel named by the environment variable VEL_KERNEL
+// where that is set and not empty (read once per process), and a kernel that
+// is not built or does not run here throws std::invalid_argument that names
+// it, and says why.
+const Kernel& forCoder(std::string_view name);
 
 }  // namespace vel::kernels

@@ -114,19 +114,24 @@ std::string run(Coder& coder, std::string_view input, const std::vector<std::siz
     return result;
 }
 
-// A moved-from coder takes and produces nothing, whatever it is given.
+// Every call that codes on a moved-from coder throws std::logic_error, and
+// its kernel is empty.
 // NOLINTBEGIN(clang-analyzer-cplusplus.Move): the coder is moved from on purpose
 template <class Coder>
 void checkMovedFrom(Coder& coder) {
     std::array<char, 256> room{};
-    const vel::Progress fed = coder.feed(std::string_view("0101 hello"), room);
-    const vel::Progress finished = coder.finish(room);
-    coder.reset();
-    const auto nothing = [](const vel::Progress& step) {
-        return step.taken == 0 && step.produced == 0 && !step.done && !step.needsRoom;
+    const auto throws = [](const auto& call) {
+        try {
+            call();
+        } catch (const std::logic_error&) {
+            return true;
+        }
+        return false;
     };
-    if (!nothing(fed) || !nothing(finished) || !coder.kernel().empty()) {
-        throw std::logic_error("a moved-from coder did something");
+    if (!throws([&] { static_cast<void>(coder.feed(std::string_view("0101 hello"), room)); }) ||
+        !throws([&] { static_cast<void>(coder.finish(room)); }) || !throws([&] { coder.reset(); }) ||
+        !coder.kernel().empty()) {
+        throw std::runtime_error("a moved-from coder did not refuse a call");
     }
 }
 // NOLINTEND(clang-analyzer-cplusplus.Move)

@@ -30,7 +30,7 @@ std::string decodeInPieces(std::string_view input, std::int64_t shift, const std
 // nothing must say it needs room, and then gets more), sometimes ample.
 // Between inputs the coder is left as finish left it, or reset() after a
 // random start of the next input was fed, or moved to a new object (the
-// moved-from one must then take and produce nothing), so that every input
+// moved-from one must then refuse every call), so that every input
 // must come out as from a fresh coder. Drawn from seed; the encoder takes
 // each input up to its first line feed.
 std::vector<std::string> encodeTightly(const std::vector<std::string>& inputs, std::int64_t shift,

@@ -2,8 +2,10 @@
 // as a library.
 //
 // The codec is pure: it reads no file, writes nothing, knows no options and
-// no process. It works on caller-owned memory and allocates only when an
-// Encoder or Decoder is made, never while it runs.
+// no process. It works on caller-owned memory and allocates when an
+// Encoder or Decoder is made; once an input has become long, a kernel may
+// take a larger table that speeds it up (and goes on without it when
+// memory is short): nothing fails for want of memory while a coder runs.
 //
 // Streaming, in the manner of zlib: feed() takes as much of its input as it
 // can without running out of output room, produces what fits and says how
@@ -63,18 +65,19 @@
 // - Input. Any bytes, in pieces of any size, cut anywhere (inside a UTF-8
 //   character too); feed never reads outside `in` and keeps no pointer into
 //   it after it returns.
-// - Lifetime. A coder takes its memory when it is made (tens of kilobytes,
-//   and larger tables that a kernel fills only once the input is long) and
-//   keeps it until it is destroyed, through reset() too. A moved-from
-//   coder takes and produces nothing (feed and finish return all zero, done
-//   and needsRoom false), its kernel() is empty, and reset() does nothing;
-//   assigning a coder to it makes it usable again.
+// - Lifetime. A coder takes its memory when it is made (tens of kilobytes;
+//   a kernel takes larger tables only once the input is long, or shares
+//   them among the coders of the process) and keeps it until it is
+//   destroyed, through reset() too. On a moved-from coder, feed, finish
+//   and reset throw std::logic_error (so that no loop spins on it) and
+//   kernel() is empty; assigning a coder to it makes it usable again.
 // - Threads. A coder is used by one thread at a time; distinct coders may
 //   run in parallel, and the free functions of this header may be called
 //   from any thread.
-// - Errors. feed, finish and reset never throw and never fail; the
-//   constructors throw std::invalid_argument for a kernel not available
-//   here and std::bad_alloc when memory runs out.
+// - Errors. feed, finish and reset never fail, and throw only on a
+//   moved-from coder (above); the constructors throw std::invalid_argument
+//   for a kernel that is not built or does not run here (its message names
+//   it) and std::bad_alloc when memory runs out.
 #pragma once
 
 #include <cstddef>
@@ -115,8 +118,10 @@ constexpr std::size_t rotatedCode(std::size_t code, std::int64_t shift) noexcept
 // into groups of that many digits separated by one space; lineSize > 0 then
 // ends a line after that many groups, or, without groups, after that many
 // digits. Zero or negative switches either off. kernel names the kernel to
-// use (see builtKernels); empty means the fastest one that this processor
-// runs, "portable" the portable code alone (eight bytes at a time, on every
+// use (see builtKernels); empty means the one that the environment
+// variable VEL_KERNEL names where it is set and not empty (read when the
+// first coder of the process is made), else the fastest one that this
+// processor runs; "portable" the portable code alone (eight bytes at a time, on every
 // processor), "plain" the portable code a byte at a time (slow; the others
 // are checked against it).
 struct EncoderSettings {
@@ -211,25 +216,26 @@ VEL_API bool kernelRuns(std::string_view name) noexcept;
 // follows (finish drops them).
 class VEL_API Encoder {
 public:
-    // Throws std::invalid_argument when settings.kernel is not built or does
-    // not run here, std::bad_alloc when memory runs out.
+    // Throws std::invalid_argument when the kernel (settings.kernel, or
+    // VEL_KERNEL) is not built or does not run here, std::bad_alloc when
+    // memory runs out.
     explicit Encoder(const EncoderSettings& settings);
     ~Encoder();
     Encoder(Encoder&& other) noexcept;
     Encoder& operator=(Encoder&& other) noexcept;
 
     // Takes the next piece of the line (see the contract at the top).
-    [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
-    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) noexcept {
+    [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out);
+    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) {
         return feed(detail::bytesOf(in), out);
     }
     // Ends the line: drops the white space at its end. Call again, with
     // fresh room, until done.
-    [[nodiscard]] Progress finish(std::span<char> out) noexcept;
+    [[nodiscard]] Progress finish(std::span<char> out);
     // Starts over, with the same settings and kernel and the memory it has:
     // the next input is coded exactly as by a freshly made encoder. Output
     // not yet handed out by finish is dropped.
-    void reset() noexcept;
+    void reset();
 
     // The kernel in use.
     [[nodiscard]] std::string_view kernel() const noexcept;
@@ -253,15 +259,15 @@ public:
     Decoder& operator=(Decoder&& other) noexcept;
 
     // Takes the next piece of the input (see the contract at the top).
-    [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out) noexcept;
-    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) noexcept {
+    [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out);
+    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) {
         return feed(detail::bytesOf(in), out);
     }
     // Ends the input: a byte left without the second of its pair is
     // ignored. Call again, with fresh room, until done.
-    [[nodiscard]] Progress finish(std::span<char> out) noexcept;
+    [[nodiscard]] Progress finish(std::span<char> out);
     // Starts over, as Encoder::reset does.
-    void reset() noexcept;
+    void reset();
 
     [[nodiscard]] std::string_view kernel() const noexcept;
 

@@ -1,5 +1,6 @@
 // The decoder's functions of the AVX2 kernel.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -16,24 +17,63 @@ namespace {
 // place of a shuffle holds the index of its byte with bit 6 set too, which
 // the shuffle ignores, and the places past the kept bytes hold keepPadding:
 // a shuffle that is made has no byte 0, one not made yet is all zeros (the
-// memory is taken zeroed, untouched until a mask turns up).
+// memory is taken zeroed, untouched until a mask turns up), and one that a
+// thread is making holds keepMaking in its first byte.
+//
+// One table serves every decoder of the process (sharedShuffles), so that
+// making a decoder costs nothing for it. Threads agree through the first
+// byte of each shuffle alone: a thread makes a shuffle only after it has
+// changed that byte from 0 to keepMaking, writes the rest, then stores the
+// first byte with release; a reader uses a shuffle only after it has loaded
+// a first byte with the mark (acquire), so it reads the rest only once it is
+// written, and nobody writes a shuffle twice.
 constexpr std::uint8_t keepIndexMark = 0x40;
 constexpr std::uint8_t keepPadding = keepIndexMark;
+constexpr std::uint8_t keepMaking = 0x01;
+static_assert((keepMaking & keepIndexMark) == 0);
+using KeepShuffle = std::array<std::uint8_t, 16>;
 struct KeepShuffles {
     static constexpr std::size_t size = std::size_t{1} << 16;
-    std::array<std::array<std::uint8_t, 16>, size> shuffle;
+    std::array<KeepShuffle, size> shuffle;
 };
+
+std::uint8_t firstByte(KeepShuffle& shuffle) noexcept {
+    return std::atomic_ref(shuffle[0]).load(std::memory_order_acquire);
+}
+
+// Makes the shuffle of mask unless it is made or being made.
 void makeKeepShuffle(KeepShuffles& shuffles, unsigned mask) noexcept {
-    std::array<std::uint8_t, 16>& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
+    KeepShuffle& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
+    std::atomic_ref first(shuffle[0]);
+    std::uint8_t expected = 0;
+    // Only a shuffle seen unmade is claimed: the others may be read as
+    // vectors meanwhile.
+    if (first.load(std::memory_order_relaxed) != 0 ||
+        !first.compare_exchange_strong(expected, keepMaking, std::memory_order_relaxed)) {
+        return;
+    }
+    KeepShuffle made{};
     unsigned to = 0;
-    for (unsigned from = 0; from < shuffle.size(); ++from) {
+    for (unsigned from = 0; from < made.size(); ++from) {
         if ((mask >> from & 1U) != 0) {
-            shuffle[to++] = static_cast<std::uint8_t>(keepIndexMark | from);
+            made[to++] = static_cast<std::uint8_t>(keepIndexMark | from);
         }
     }
-    for (; to < shuffle.size(); ++to) {
-        shuffle[to] = keepPadding;
+    for (; to < made.size(); ++to) {
+        made[to] = keepPadding;
     }
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        shuffle[i] = made[i];
+    }
+    first.store(made[0], std::memory_order_release);
+}
+
+// The table of the process, taken zeroed when the first decoder of this
+// kernel is made and kept to the end (null when there was no memory for
+// it: decoders then go on without).
+KeepShuffles* sharedShuffles() noexcept {
+    static KeepShuffles* const shuffles = static_cast<KeepShuffles*>(std::calloc(1, sizeof(KeepShuffles)));
+    return shuffles;
 }
 
 // The shuffles of the second eight bytes of a lane.
@@ -115,10 +155,14 @@ __attribute__((noinline)) VEL_AVX2_TARGET char* decodeAnyPairs(const PairTables&
     return reinterpret_cast<char*>(storeKept(lookUp(symbolOf, indices), keep, reinterpret_cast<unsigned char*>(out)));
 }
 
-// Makes the shuffles of the two masks, kept out of the loop.
-__attribute__((noinline)) void makeShuffles(KeepShuffles& table, unsigned low, unsigned high) noexcept {
-    makeKeepShuffle(table, low);
-    makeKeepShuffle(table, high);
+// Makes the shuffles of the two masks of a block and keeps its bytes
+// without them (they may be another thread's to make), kept out of the loop.
+__attribute__((noinline)) VEL_AVX2_TARGET unsigned char* keepWhileMaking(KeepShuffles& table, __m256i bytes,
+                                                                         std::uint32_t keep,
+                                                                         unsigned char* out) noexcept {
+    makeKeepShuffle(table, keep & 0xFFFFU);
+    makeKeepShuffle(table, keep >> 16);
+    return storeKept(bytes, keep, out);
 }
 
 VEL_AVX2_TARGET
@@ -149,11 +193,12 @@ const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const
     const auto keepBlock = [&](__m256i bytes, std::uint32_t keep) VEL_AVX2_TARGET {
         const unsigned low = keep & 0xFFFFU;
         const unsigned high = keep >> 16;
-        const auto& lowShuffle = made->shuffle[low];
-        const auto& highShuffle = made->shuffle[high];
+        auto& lowShuffle = made->shuffle[low];
+        auto& highShuffle = made->shuffle[high];
         // Every byte of a shuffle that is made has the mark; one test for both.
-        if ((lowShuffle[0] & highShuffle[0] & keepIndexMark) == 0) [[unlikely]] {
-            makeShuffles(*made, low, high);
+        if ((firstByte(lowShuffle) & firstByte(highShuffle) & keepIndexMark) == 0) [[unlikely]] {
+            k = keepWhileMaking(*made, bytes, keep, k);
+            return;
         }
         const __m256i kept32 = _mm256_shuffle_epi8(bytes, lanes(lowShuffle.data(), highShuffle.data()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm256_castsi256_si128(kept32));
@@ -275,19 +320,14 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, c
     return p;
 }
 
-// Memory from std::calloc, given back by std::free.
-struct FreeMemory {
-    void operator()(void* memory) const noexcept { std::free(memory); }
-};
-
 // The AVX2 kernel's part of a decoder: the shuffles that keep bytes, where
-// there is memory for them. Taken here, zeroed by std::calloc, which leaves
-// a large block's fresh pages untouched, so only the pages of the masks
-// that turn up cost anything; used once the input is long.
+// there is memory for them (the table of the process, taken zeroed by
+// std::calloc, which leaves a large block's fresh pages untouched, so only
+// the pages of the masks that turn up cost anything); used once the input
+// is long.
 class Decoder final : public DecoderPart {
 public:
-    explicit Decoder(const PairTables& tables)
-        : tables_(tables), shuffles_(static_cast<KeepShuffles*>(std::calloc(1, sizeof(KeepShuffles)))) {}
+    explicit Decoder(const PairTables& tables) : tables_(tables), shuffles_(sharedShuffles()) {}
 
     VEL_AVX2_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
                                                    unsigned char*& kept) noexcept override {
@@ -305,11 +345,11 @@ public:
         return avx2Kernel::keepDecoded(tables_, inUse_, p, end, kept, count, out);
     }
 
-    void inputIsLong() noexcept override { inUse_ = shuffles_.get(); }
+    void inputIsLong() noexcept override { inUse_ = shuffles_; }
 
 private:
     const PairTables& tables_;
-    std::unique_ptr<KeepShuffles, FreeMemory> shuffles_;
+    KeepShuffles* shuffles_;
     KeepShuffles* inUse_ = nullptr;
 };
 

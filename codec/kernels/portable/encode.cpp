@@ -188,12 +188,13 @@ std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char
 }
 
 // The portable kernel's part of an encoder: the digits of every ASCII byte,
-// and of every pair of them, whose memory is taken here and filled once the
-// input is long (without memory for it, the part goes on without).
+// and of every pair of them, whose memory is taken and filled once the
+// input is long (without memory for it, the part goes on without). Taken
+// with the encoder, the 160 KiB would cost every encoder a mapping of its
+// own, as the C library maps such blocks, even one that codes a word.
 class Encoder final : public EncoderPart {
 public:
-    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
-        : bytes_(byteDigits(digits)), layout_(layout), pairMemory_(new (std::nothrow) PairDigits) {}
+    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout) : bytes_(byteDigits(digits)), layout_(layout) {}
 
     const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept override {
         return portableKernel::encodeAscii(bytes_, pairs_, p, end, out);
@@ -204,6 +205,7 @@ public:
     }
 
     void inputIsLong() noexcept override {
+        pairMemory_.reset(new (std::nothrow) PairDigits);
         if (pairMemory_ != nullptr) {
             fillPairDigits(*pairMemory_, bytes_);
             pairs_ = pairMemory_.get();

@@ -1,0 +1,65 @@
+// The automatic choice of kernel honours VEL_KERNEL, as the programs do.
+// CTest runs this with VEL_KERNEL set to a kernel that runs everywhere and
+// to one that is not built (tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "vel/codec.hpp"
+
+namespace {
+
+std::string environmentKernel() {
+    const char* value = std::getenv("VEL_KERNEL");  // NOLINT(concurrency-mt-unsafe): no other thread
+    return value != nullptr ? value : "";
+}
+
+// The message of the exception that making a coder with settings throws.
+template <class Coder, class Settings>
+std::string refusal(const Settings& settings) {
+    try {
+        const Coder coder(settings);
+    } catch (const std::invalid_argument& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(KernelEnvironment, TheAutomaticChoiceTakesIt) {
+    const std::string named = environmentKernel();
+    ASSERT_FALSE(named.empty()) << "run with VEL_KERNEL set";
+    if (vel::kernelRuns(named)) {
+        EXPECT_EQ(vel::Encoder({}).kernel(), named);
+        EXPECT_EQ(vel::Decoder({}).kernel(), named);
+    } else {
+        for (const std::string& message :
+             {refusal<vel::Encoder>(vel::EncoderSettings{}), refusal<vel::Decoder>(vel::DecoderSettings{})}) {
+            EXPECT_NE(message.find("'" + named + "'"), std::string::npos) << message;
+            EXPECT_NE(message.find("VEL_KERNEL"), std::string::npos) << message;
+            EXPECT_NE(message.find("is not built in"), std::string::npos) << message;
+        }
+    }
+    // A kernel named in the settings comes first.
+    EXPECT_EQ(vel::Encoder({.kernel = "plain"}).kernel(), "plain");
+    EXPECT_EQ(vel::Decoder({.kernel = "plain"}).kernel(), "plain");
+}
+
+TEST(KernelEnvironment, ARefusalNamesTheKernelOfTheSettings) {
+    const std::string message = refusal<vel::Encoder>(vel::EncoderSettings{.kernel = "no such kernel"});
+    EXPECT_NE(message.find("'no such kernel' is not built in"), std::string::npos) << message;
+    EXPECT_EQ(message.find("VEL_KERNEL"), std::string::npos) << message;
+    // A kernel built here that this processor does not run, if there is one.
+    const auto kernels = vel::builtKernels();
+    const auto idle =
+        std::find_if(kernels.begin(), kernels.end(), [](std::string_view k) { return !vel::kernelRuns(k); });
+    if (idle != kernels.end()) {
+        const std::string refused = refusal<vel::Decoder>(vel::DecoderSettings{.kernel = *idle});
+        EXPECT_NE(refused.find("does not run on this processor"), std::string::npos) << refused;
+    }
+}
+
+}  // namespace
