@@ -116,7 +116,9 @@ function best(mode, bytes) {
 
 const encoded = best(0, input);
 const decoded = best(1, encoded.output);
-if (encoded.output.length !== Number(encodedText) || decoded.output.length !== Number(decodedText)) {
+// The module ends its output with a line feed, as the programs do; the
+// codec's own output, which the native half measures, has none.
+if (encoded.output.length !== Number(encodedText) + 1 || decoded.output.length !== Number(decodedText) + 1) {
   console.error(`web_speed: the module's output differs in size from the native one: encoded ${encoded.output.length} ` +
                 `against ${encodedText}, decoded ${decoded.output.length} against ${decodedText}`);
   process.exit(1);
