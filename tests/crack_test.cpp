@@ -3,9 +3,11 @@
 // the rotation of symbols follow their rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "crack/scorer.hpp"
 
@@ -49,6 +51,33 @@ TEST(Scorer, EnglishReadingComesFirst) {
             const auto ranking = rank(underShiftZero(message, shift));
             EXPECT_EQ(ranking[0], shift) << message;
         }
+    }
+}
+
+// The reading that comes first for a short message encoded with shift 11:
+// a real word, however rare, never loses to a string that is no word. Two
+// words can truly compete (LOG and TWO are one rotation apart): either may
+// come first, and the other among the first three (so can PDF and MAC).
+TEST(Scorer, RealWordBeatsNoWord) {
+    struct Case {
+        const char* message;
+        std::vector<std::string> first;  // the readings allowed first
+    };
+    const Case cases[] = {
+        {"ZIP", {"ZIP"}},     {"DOT", {"DOT"}},     {"INFO", {"INFO"}},   {"HTML", {"HTML"}},
+        {"URL", {"URL"}},     {"CSV", {"CSV"}},     {"SLUMP", {"SLUMP"}}, {"IDOLS", {"IDOLS"}},
+        {"SWOON", {"SWOON"}}, {"SLUG", {"SLUG"}},   {"TIER", {"TIER"}},   {"KOALA", {"KOALA"}},
+        {"PDF", {"PDF", "MAC"}},     {"USB", {"USB"}},     {"LOG", {"LOG", "TWO"}}, {"TWO", {"TWO", "LOG"}},
+        {"MEETATNOON", {"MEETATNOON"}}, {"THEFLAGISHERE", {"THEFLAGISHERE"}},
+    };
+    constexpr int shift = 11;
+    for (const auto& [message, first] : cases) {
+        const std::string text = underShiftZero(message, shift);
+        const auto ranking = rank(text);
+        std::string reading(text.size(), '\0');
+        crack::rotateSymbols(text, ranking[0], reading.data());
+        EXPECT_NE(std::find(first.begin(), first.end(), reading), first.end()) << message << " read as " << reading;
+        EXPECT_NE(std::find(ranking.begin(), ranking.begin() + 3, shift), ranking.begin() + 3) << message;
     }
 }
 

@@ -380,7 +380,7 @@
       words += ', no character dropped.';
     } else if (dropped) {
       const named = examples.map((character) => (character.trim() === '' ? `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}` : `“${character}”`));
-      words += `, ${number(dropped)} ${dropped === 1 ? 'character' : 'characters'} dropped: ${named.join(' ')}` +
+      words += `, ${number(dropped)} ${dropped === 1 ? 'character' : 'characters'} dropped: ${named.join('\u00a0')}` +
           (examples.length === 5 ? ' and others.' : '.');
     } else {
       words += '.';

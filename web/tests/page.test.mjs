@@ -484,7 +484,7 @@ describe('the workflow', () => {
     await setUp(page, {mode: 'encode', shift: '0', group: '0', line: '0', text});
     const kept = native('velpack', [], text).length / 2;
     assert.equal(await page.locator('#counts').textContent(),
-        `${kept} symbols kept, 8 characters dropped: “,” “!” “Ç” “?” “¿” and others.`);
+        `${kept} symbols kept, 8 characters dropped: ${['“,”', '“!”', '“Ç”', '“?”', '“¿”'].join('\u00a0')} and others.`);
     await setUp(page, {mode: 'encode', text: 'Plain words'});
     assert.equal(await page.locator('#counts').textContent(), '11 symbols kept, no character dropped.');
   });
