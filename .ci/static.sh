@@ -52,7 +52,7 @@ if ((${#aarch64[@]})); then
     --extra-arg=--target=aarch64-linux-gnu >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
 fi
 if ((${#example_units[@]})); then
-  clang-tidy --quiet "${example_units[@]}" -- -std=c++20 -Icodec/include >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
+  clang-tidy --quiet "${example_units[@]}" -- -std=c++20 -Icodec/include -I"$build/codec/include" >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
 fi
 ((tidy_status == 0)) || {
   grep -vE '^[0-9]+ warnings? generated\.$' "$build/clang-tidy.log"

@@ -47,7 +47,8 @@ for source in gtest-all gtest_main; do
 done
 codecTests=(differential_test encoder_test decoder_test)
 for test in "${codecTests[@]}"; do
-    "${mingw[@]}" -I"$gtest/include" -Icodec/include -Icli/include -Itests/support -o "$build/$test.exe" \
+    "${mingw[@]}" -I"$gtest/include" -Icodec/include -I"$build/codec/include" -Icli/include -Itests/support \
+        -o "$build/$test.exe" \
         "tests/$test.cpp" tests/support/reference.cpp tests/support/feeding.cpp \
         "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel.a" "$build/cli/libcli.a"
 done
