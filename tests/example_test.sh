@@ -108,7 +108,7 @@ run_quiet "$work/shared-install.log" "$cmake" --install "$work/shared" --prefix 
 libvel=$(find "$work/shared-prefix" -name 'libvel.so' | head -n 1)
 [[ -n $libvel ]] || fail "libvel.so not installed"
 # The dynamic symbols: the functions and classes of vel/codec.hpp and vel/vel.h, and nothing else.
-nm -D --defined-only "$libvel" | awk '{print $3}' | c++filt | sed 's/(.*//' | sort -u >"$work/symbols"
+nm -D --defined-only "$libvel" | awk '{print $3}' | c++filt | sed -e 's/(.*//' -e 's/\[abi:[a-z0-9]*\]//g' | sort -u >"$work/symbols"
 cat >"$work/expected" <<'SYMBOLS'
 vel::Decoder::Decoder
 vel::Decoder::feed

@@ -3,6 +3,7 @@
 #include "vel/vel.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -62,9 +63,11 @@ int makeCoder(const Settings& settings, Wrapper** coder) noexcept {
     }
     *coder = nullptr;
     return guarded([&] {
-        auto* made = new Wrapper{decltype(Wrapper::coder)(settings), {}};
+        // std::bad_alloc is caught by guarded, around this call.
+        std::unique_ptr<Wrapper> made(
+            new Wrapper{decltype(Wrapper::coder)(settings), {}});  // NOLINT(bugprone-unhandled-exception-at-new)
         made->kernel = std::string(made->coder.kernel());
-        *coder = made;
+        *coder = made.release();
     });
 }
 

@@ -251,7 +251,7 @@ public:
     [[nodiscard]] std::string_view kernel() const noexcept;
 
 private:
-    struct State;
+    struct VEL_HIDDEN State;
     std::unique_ptr<State> state_;
 };
 
@@ -280,7 +280,7 @@ public:
     [[nodiscard]] std::string_view kernel() const noexcept;
 
 private:
-    struct State;
+    struct VEL_HIDDEN State;
     std::unique_ptr<State> state_;
 };
 
