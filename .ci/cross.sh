@@ -8,6 +8,11 @@
 #   i686      32-bit x86
 #
 # Usage: .ci/cross.sh [ARCH...]        (default: all three)
+#        .ci/cross.sh --packages [ARCH...]
+#
+# --packages prints the Debian packages it needs, one a line, foreign ones
+# as NAME:ARCHITECTURE, and does nothing else (.ci/run installs them with
+# the rest).
 #
 # Installs what is missing (the cross compiler, qemu-user-static, and the
 # target's libgtest-dev through Debian's multiarch), then runs the builds and
@@ -26,6 +31,11 @@ i686|i686-linux-gnu|i386|i386|\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x
 '
 target() { grep "^$1|" <<<"$targets"; }
 
+list_packages=0
+if [[ ${1-} == --packages ]]; then
+    list_packages=1
+    shift
+fi
 if (($# == 0)); then
     set -- aarch64 s390x i686
 fi
@@ -44,6 +54,10 @@ if [[ ${VEL_CROSS_INSIDE:-} != 1 ]]; then
         packages+=("g++-$triplet" "libgtest-dev:$debian")
         foreign+=("$debian")
     done
+    if ((list_packages)); then
+        printf '%s\n' "${packages[@]}"
+        exit 0
+    fi
     missing=()
     for package in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -55,7 +69,7 @@ if [[ ${VEL_CROSS_INSIDE:-} != 1 ]]; then
         done
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -qq
-        apt-get install -y -qq "${missing[@]}" >/dev/null
+        apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
     fi
     # The rest runs in namespaces of its own (see above).
     exec env VEL_CROSS_INSIDE=1 unshare --user --map-root-user --mount bash "$0" "$@"

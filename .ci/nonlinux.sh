@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="build-ci-nonlinux"
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_WERROR=ON -DVEL_FUZZ=ON \
+# The same compile commands serve the static checks (.ci/static.sh
+# build-ci-nonlinux); warnings are made errors here alone.
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON \
     -DVEL_BENCHMARKS=ON >/dev/null
 
 # One line per source: the directory, then the compile command, each word
@@ -16,7 +18,7 @@ python3 - "$build/compile_commands.json" >"$build/commands.sh" <<'PYTHON'
 import json, shlex, sys
 for entry in json.load(open(sys.argv[1])):
     words = entry.get("arguments") or shlex.split(entry["command"])
-    words += ["-U__linux__", "-U__linux", "-U__gnu_linux__", "-fsyntax-only"]
+    words += ["-Werror", "-U__linux__", "-U__linux", "-U__gnu_linux__", "-fsyntax-only"]
     print(shlex.quote(entry["directory"]), shlex.join(words))
 PYTHON
 echo "non-Linux compile check: $(wc -l <"$build/commands.sh") files"

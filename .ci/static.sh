@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Static checks on every C++ file of the project: clang-format (the code stays
 # formatted), clang-tidy (.clang-tidy, warnings are errors) and cppcheck.
+#
+# Usage: .ci/static.sh [BUILD]
+# BUILD is a CMake build folder configured with clang++ and
+# -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON -DVEL_BENCHMARKS=ON, whose
+# compile commands are read (.ci/run passes that of the non-Linux compile
+# check); without it, build-ci-static is configured so (nothing is built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,53 +22,96 @@ cxx_files() {
     find . -path './build*' -prune -o -type f \( "${names[@]}" \) -printf '%P\n' | sort
   fi
 }
+# Tables written by a generator (crack/gen_model_table.py,
+# cli/gen_printable_table.py): left as the generator writes them, read by
+# clang-tidy without the static analyzer (they hold data, no paths), and not
+# by cppcheck, which spends half a minute on the velcrack model's 50 000
+# numbers alone.
+generated=(cli/printable_table.cpp crack/model_table.cpp)
+is_generated() {
+  local file
+  for file in "${generated[@]}"; do [[ $1 == "$file" ]] && return 0; done
+  return 1
+}
+
 mapfile -t units < <(cxx_files '*.cpp')
 ((${#units[@]})) || { echo "static: no C++ files found"; exit 1; }
-# The Windows probe (tests/windows/) is built for Windows alone, by
-# .ci/windows.sh with warnings as errors; it has no compile command here.
-# The outside example (examples/) is built against an installed prefix, by
-# the test library_example; it is read here as that build compiles it.
-mapfile -t tidy_units < <(printf '%s\n' "${units[@]}" | grep -v -e '^tests/windows/' -e '^examples/')
-mapfile -t example_units < <(printf '%s\n' "${units[@]}" | grep '^examples/')
 
-# The compile commands of everything, fuzz targets and benchmarks included;
-# nothing is built.
-build="build-ci-static"
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON -DVEL_BENCHMARKS=ON >/dev/null
+if (($# > 0)); then
+  build=$1
+  [[ -f $build/compile_commands.json ]] || { echo "static: no $build/compile_commands.json"; exit 1; }
+else
+  # The compile commands of everything, fuzz targets and benchmarks
+  # included; nothing is built.
+  build=build-ci-static
+  CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON \
+    -DVEL_BENCHMARKS=ON >/dev/null
+fi
 
-# cli/printable_table.cpp and crack/model_table.cpp are generated: they are
-# left as their generators write them.
-mapfile -t files < <(cxx_files '*.cpp' '*.hpp' | grep -vE '^(cli/printable_table|crack/model_table)\.cpp$')
-echo "clang-format: ${#files[@]} files"
-clang-format --dry-run -Werror "${files[@]}"
+mapfile -t files < <(cxx_files '*.cpp' '*.hpp')
+formatted=()
+for file in "${files[@]}"; do is_generated "$file" || formatted+=("$file"); done
+echo "clang-format: ${#formatted[@]} files"
+clang-format --dry-run -Werror "${formatted[@]}"
 
-# The NEON kernel compiles for aarch64 alone: it is read as for that target,
-# with the headers of the aarch64 cross compiler (g++-aarch64-linux-gnu).
-echo "clang-tidy: ${#tidy_units[@]} files"
-host=()
-aarch64=()
-for unit in "${tidy_units[@]}"; do
-  if [[ $unit == codec/kernels/neon/* ]]; then aarch64+=("$unit"); else host+=("$unit"); fi
+# cppcheck runs beside clang-tidy: each keeps both processors busy at the
+# end of the other.
+# useStlAlgorithm is left out: a plain loop that fills a container reads as
+# well as std::transform with a lambda.
+ignored=()
+for file in "${generated[@]}"; do ignored+=(-i "$file"); done
+cppcheck --project="$build/compile_commands.json" "${ignored[@]}" --library=googletest,posix --std=c++20 \
+  --enable=warning,style,performance,portability --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
+  --inline-suppr --error-exitcode=1 -q -j "$(nproc)" --template='{file}:{line}: {severity} {id}: {message}' \
+  >"$build/cppcheck.log" 2>&1 &
+cppcheck_pid=$!
+
+# One line of clang-tidy arguments per file, run by a pool of one process
+# per processor, the files that take longest (those the static analyzer
+# reads, largest first) at the front so that the pool ends evenly:
+# - The Windows probe (tests/windows/) is built for Windows alone, by
+#   .ci/windows.sh with warnings as errors; it has no compile command here.
+# - The outside example (examples/) is built against an installed prefix,
+#   by the test library_example; it is read here as that build compiles it.
+# - The NEON kernel compiles for aarch64 alone: it is read as for that
+#   target, with the headers of the aarch64 cross compiler
+#   (g++-aarch64-linux-gnu).
+# - The generated tables are read without the static analyzer.
+jobs=$build/clang-tidy.jobs
+: >"$jobs"
+count=0
+for unit in "${units[@]}"; do
+  case $unit in
+  tests/windows/*) continue ;;
+  examples/*) line="$unit -- -std=c++20 -Icodec/include -I$build/codec/include" ;;
+  codec/kernels/neon/*) line="--extra-arg=--target=aarch64-linux-gnu $unit" ;;
+  *) line=$unit ;;
+  esac
+  if is_generated "$unit"; then
+    line="--checks=-clang-analyzer-* $line"
+    weight=0
+  elif [[ $unit == @(tests|fuzz|bench|examples)/* ]]; then
+    weight=1  # no static analyzer (their .clang-tidy)
+  else
+    weight=2
+  fi
+  printf '%d %d %s\n' "$weight" "$(wc -c <"$unit")" "$line" >>"$jobs"
+  count=$((count + 1))
 done
+echo "clang-tidy: $count files; cppcheck"
 tidy_status=0
-printf '%s\n' "${host[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 ||
-  tidy_status=1
-if ((${#aarch64[@]})); then
-  printf '%s\n' "${aarch64[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet \
-    --extra-arg=--target=aarch64-linux-gnu >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
-fi
-if ((${#example_units[@]})); then
-  clang-tidy --quiet "${example_units[@]}" -- -std=c++20 -Icodec/include -I"$build/codec/include" >>"$build/clang-tidy.log" 2>&1 || tidy_status=1
-fi
+sort -k1,1nr -k2,2nr "$jobs" | cut -d' ' -f3- |
+  xargs -P "$(nproc)" -L 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 || tidy_status=1
+cppcheck_status=0
+wait "$cppcheck_pid" || cppcheck_status=1
+
 ((tidy_status == 0)) || {
   grep -vE '^[0-9]+ warnings? generated\.$' "$build/clang-tidy.log"
   echo "clang-tidy: findings above"
-  exit 1
 }
-
-# useStlAlgorithm is left out: a plain loop that fills a container reads as
-# well as std::transform with a lambda.
-echo "cppcheck"
-cppcheck --project="$build/compile_commands.json" --library=googletest,posix --std=c++20 \
-  --enable=warning,style,performance,portability --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
-  --inline-suppr --error-exitcode=1 -q -j "$(nproc)" --template='{file}:{line}: {severity} {id}: {message}'
+((cppcheck_status == 0)) || {
+  cat "$build/cppcheck.log"
+  echo "cppcheck: findings above"
+}
+((tidy_status == 0 && cppcheck_status == 0)) || exit 1
+echo "static: clean"

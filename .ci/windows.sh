@@ -35,23 +35,31 @@ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEL_WERROR=ON
 cmake --build "$build"
 mingw=(x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -Wall -Wextra -Wpedantic -Werror)
-# The probe of the size of standard input, built on the cli library.
-"${mingw[@]}" -Icli/include -o "$build/file_size.exe" tests/windows/file_size.cpp "$build/cli/libcli.a"
-# The codec's tests that need no process of their own, with GoogleTest built
-# from its sources once per build folder.
+# The probe of the size of standard input, built on the cli library, and the
+# codec's tests that need no process of their own, with GoogleTest built
+# from its sources (once per build folder). Each source is compiled once,
+# as many at a time as there are processors, then each program linked.
 gtest=/usr/src/googletest/googletest
-mkdir -p "$build/gtest"
-for source in gtest-all gtest_main; do
-    [[ -f $build/gtest/$source.o ]] ||
-        "${mingw[@]}" -w -I"$gtest/include" -I"$gtest" -c -o "$build/gtest/$source.o" "$gtest/src/$source.cc"
-done
 codecTests=(differential_test encoder_test decoder_test)
-for test in "${codecTests[@]}"; do
-    "${mingw[@]}" -I"$gtest/include" -Icodec/include -I"$build/codec/include" -Icli/include -Itests/support \
-        -o "$build/$test.exe" \
-        "tests/$test.cpp" tests/support/reference.cpp tests/support/feeding.cpp \
-        "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel.a" "$build/cli/libcli.a"
-done
+objects=$build/windows-objects
+mkdir -p "$objects" "$build/gtest"
+included=(-I"$gtest/include" -Icodec/include -I"$build/codec/include" -Icli/include -Itests/support)
+{
+    for source in gtest-all gtest_main; do
+        [[ -f $build/gtest/$source.o ]] ||
+            echo -w -I"$gtest/include" -I"$gtest" -c -o "$build/gtest/$source.o" "$gtest/src/$source.cc"
+    done
+    for source in tests/windows/file_size tests/support/reference tests/support/feeding "${codecTests[@]/#/tests/}"; do
+        echo "${included[@]}" -c -o "$objects/${source##*/}.o" "$source.cpp"
+    done
+} | xargs -P "$(nproc)" -L 1 "${mingw[@]}"
+{
+    echo -o "$build/file_size.exe" "$objects/file_size.o" "$build/cli/libcli.a"
+    for test in "${codecTests[@]}"; do
+        echo -o "$build/$test.exe" "$objects/$test.o" "$objects/reference.o" "$objects/feeding.o" \
+            "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel.a" "$build/cli/libcli.a"
+    done
+} | xargs -P "$(nproc)" -L 1 "${mingw[@]}"
 
 # The 64-bit loader itself where it is there: Debian's wine script prefers
 # the 32-bit one when it is installed, which cannot run everywhere.
@@ -361,16 +369,22 @@ if has avx2 bmi1 bmi2 popcnt; then
 fi
 runningKernels+=(portable plain)
 # Every kernel that runs against the plain reference (differential_test),
-# and the encoder's and decoder's own tests.
+# and the encoder's and decoder's own tests, all at once.
+testRuns=()
 for test in "${codecTests[@]}"; do
+    timeout 600 "$wine" "$work/bin/$test.exe" </dev/null >"$work/$test.log" 2>&1 &
+    testRuns+=($!)
+done
+for i in "${!codecTests[@]}"; do
+    test=${codecTests[i]}
     status=0
-    timeout 600 "$wine" "$work/bin/$test.exe" </dev/null >"$work/test.log" 2>&1 || status=$?
-    if ((status != 0)) || ! grep -q '^\[  PASSED  \]' "$work/test.log"; then
+    wait "${testRuns[i]}" || status=$?
+    if ((status != 0)) || ! grep -q '^\[  PASSED  \]' "$work/$test.log"; then
         fail "$test under wine: status $status"
-        grep -E '^\[  FAILED  \]|Failure' "$work/test.log" | head -n 20 || true
+        grep -E '^\[  FAILED  \]|Failure' "$work/$test.log" | head -n 20 || true
     fi
     if [[ $test == differential_test ]]; then
-        checked=$(sed -n 's/^Kernels checked: *//p' "$work/test.log" | tr -d '\r')
+        checked=$(sed -n 's/^Kernels checked: *//p' "$work/$test.log" | tr -d '\r')
         echo "windows: kernels checked under wine: $checked"
         [[ $checked == "${runningKernels[*]}" ]] ||
             fail "kernels run under wine: '$checked', expected '${runningKernels[*]}'"
@@ -416,11 +430,12 @@ velpack|-s 2 -l 7|kernel.txt
 velunpack|-s 7|kernel.code
 velcrack|-n 2|kernel.code
 EOF
+    running=$(IFS=,; echo "${runningKernels[*]}")
     for program in velpack velunpack velcrack; do
         name=$(timeout 60 "$wine" winepath -w "$work/bin/$program.exe" </dev/null 2>/dev/null | tr -d '\r')
         for kernel in neon avx1024; do
             check "$program, VEL_KERNEL=$kernel" 2 "" \
-                "$name: VEL_KERNEL: kernel \"$kernel\" is not built in or does not run here"$'\n' \
+                "$name: VEL_KERNEL: kernel \"$kernel\" is not built into this program; kernels that run here: ${running//,/, }"$'\n' \
                 "printf '01\n' | VEL_KERNEL=$kernel timeout 60 \$wine \"\$work/bin/$program.exe\""
         done
     done

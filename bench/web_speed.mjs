@@ -51,8 +51,9 @@ function option(field, text) {
   const bytes = utf8.encode(text);
   const at = vel._velweb_input(bytes.length);
   vel.HEAPU8.set(bytes, at);
-  if (vel._velweb_option(field, at, bytes.length) !== 0) {
-    throw new Error(vel.UTF8ToString(vel._velweb_message()));
+  const refusal = vel._velweb_option(field, at, bytes.length);
+  if (refusal !== 0) {
+    throw new Error(`the module refuses ${JSON.stringify(text)} for field ${field} (kind ${refusal})`);
   }
 }
 option(0, '7');
@@ -114,9 +115,11 @@ function best(mode, bytes) {
   return {seconds, coding, output: Buffer.concat(job(mode, bytes, 'keep').pieces)};
 }
 
+// The module writes the programs' bytes, each output ending with the line
+// feed that the native codec alone does not write.
 const encoded = best(0, input);
 const decoded = best(1, encoded.output);
-if (encoded.output.length !== Number(encodedText) || decoded.output.length !== Number(decodedText)) {
+if (encoded.output.length !== Number(encodedText) + 1 || decoded.output.length !== Number(decodedText) + 1) {
   console.error(`web_speed: the module's output differs in size from the native one: encoded ${encoded.output.length} ` +
                 `against ${encodedText}, decoded ${decoded.output.length} against ${decodedText}`);
   process.exit(1);

@@ -24,11 +24,41 @@ endforeach()
 
 # The codec as a library: cmake/library_install.cmake.
 
-set(VEL_PACKAGE_CONTACT "velpack maintainers <velpack@example.org>"
-    CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
+# The maintainer of the packages is whoever makes them. Unless set with
+# -DVEL_PACKAGE_CONTACT="Name <address>", it is taken, when first
+# configuring, from the variables Debian's tools read (DEBFULLNAME and
+# DEBEMAIL, else EMAIL), else from git's user.name and user.email, else
+# from the account and the host's name.
+if(NOT DEFINED CACHE{VEL_PACKAGE_CONTACT})
+  set(vel_contact_name "$ENV{DEBFULLNAME}")
+  set(vel_contact_address "$ENV{DEBEMAIL}")
+  if(vel_contact_address STREQUAL "")
+    set(vel_contact_address "$ENV{EMAIL}")
+  endif()
+  find_program(VEL_GIT git)
+  if(vel_contact_address STREQUAL "" AND VEL_GIT)
+    execute_process(COMMAND ${VEL_GIT} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE vel_contact_address OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${VEL_GIT} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE vel_contact_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(vel_contact_address STREQUAL "")
+    cmake_host_system_information(RESULT vel_host QUERY FQDN)
+    set(vel_contact_name "$ENV{USER}")
+    set(vel_contact_address "$ENV{USER}@${vel_host}")
+  endif()
+  if(vel_contact_address MATCHES "<")  # already "Name <address>"
+    set(vel_contact "${vel_contact_address}")
+  elseif(vel_contact_name STREQUAL "")
+    set(vel_contact "${vel_contact_address} <${vel_contact_address}>")
+  else()
+    set(vel_contact "${vel_contact_name} <${vel_contact_address}>")
+  endif()
+  set(VEL_PACKAGE_CONTACT "${vel_contact}" CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
+endif()
 
 set(CPACK_PACKAGE_NAME velpack)
-set(CPACK_PACKAGE_VENDOR "velpack maintainers")
+set(CPACK_PACKAGE_VENDOR "The vel developers")
 set(CPACK_PACKAGE_CONTACT "${VEL_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encode and decode text as shifted two-digit number groups")
 # The .deb shows these lines as they are.
@@ -78,6 +108,24 @@ if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VEL_DEBIAN_ARCHITECTURE})
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Both packages come from the one source package vel, whose changelog they
+# carry.
+set(CPACK_DEBIAN_PACKAGE_SOURCE vel)
+# What Debian asks of the packages besides (cmake/debian/prepare.cmake): the
+# copyright file, the changelog, compressed manual pages and the lintian
+# overrides.
+find_program(VEL_GZIP gzip)
+if(VEL_GZIP)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  set(CPACK_VEL_DEBIAN_PACKAGES programs:velpack dev:libvel-dev)
+  set(CPACK_VEL_DEBIAN_SOURCE ${PROJECT_SOURCE_DIR}/cmake/debian)
+  set(CPACK_VEL_DEBIAN_BUILT ${PROJECT_BINARY_DIR}/debian)
+  set(CPACK_VEL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+  set(CPACK_VEL_MANDIR ${CMAKE_INSTALL_MANDIR})
+  set(CPACK_VEL_GZIP ${VEL_GZIP})
+  set(CPACK_VEL_PROGRAMS_STATIC ${VEL_PROGRAMS_STATIC})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/prepare.cmake)
+endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Linked statically, the programs need no other package. Otherwise they
 # need the C run-time library, and the C++ one unless it is linked into

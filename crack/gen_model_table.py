@@ -9,6 +9,16 @@ ranks the shifts of a message.
   next word of a text (-8 log2 of its share of all words), and the cost of
   a word outside them (-8 log2 of the share of words outside them), whose
   spelling the triples then judge.
+- The lexicon: the words of English word lists up to LEXICON_LONGEST
+  symbols, each with a class that says how common it is (see
+  lexicon_classes), stored sorted by length and then alphabetically, each
+  word written as the number of leading symbols it shares with the word
+  before it and the rest; every BLOCK-th word starts a block and is written
+  whole, so that a word is found by a binary search over the blocks. The
+  cost of a listed word is that of its class and length, below the cost of
+  any string of the same length that is no listed word, so that a real word
+  never loses to a string that is no word; the common words above keep
+  their own cost where it is lower.
 - The table by which two costs are added as probabilities.
 
 The text is normalised as velpack would keep it: ASCII letters in capitals,
@@ -29,14 +39,28 @@ prose):
 Every fourth unit of each source is held out for the accuracy benchmark
 (bench/crack_accuracy.py), so that it is never tested on training text.
 
+Sources of the lexicon:
+- scowl: SCOWL, Kevin Atkinson's Spell Checker Oriented Word Lists, the
+  English and American words and contractions of sizes 10 to 50 (the sizes
+  of Debian's wamerican), less one word in eight chosen by a hash of the
+  word (held_out_word), which bench/crack_accuracy.py draws its words from
+  (SCOWL's licence: use for any purpose with its copyright notice kept);
+- wordnet-base: the lemmas of WordNet 3.0 of letters alone, their irregular
+  forms (the .exc files) and the regular forms made from them (plural,
+  -s, -ed, -ing);
+- COMPUTING below: abbreviations and words of computing that are common
+  today, listed here.
+
 Usage: gen_model_table.py > crack/model_table.cpp
 """
 import collections
 import gzip
+import heapq
 import math
 import os
 import re
 import sys
+import zlib
 
 ALPHABET = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
 SYMBOLS = len(ALPHABET)
@@ -49,6 +73,22 @@ DISCOUNT = 0.75
 WORDS = 16000       # the most frequent words kept
 MAX_COST = 255      # costs are stored in one byte
 HELD_OUT_EVERY = 4  # every fourth unit of each source
+SCOWL = "/usr/share/dict/scowl"
+SCOWL_SIZES = [10, 20, 35, 40, 50]  # those of Debian's wamerican
+HELD_OUT_WORDS = 8  # one SCOWL word in eight, by a hash of the word
+LEXICON_LONGEST = 6  # longer words are told well enough by their letters
+BLOCK = 32           # words of the lexicon per block, the first written whole
+CLASS_STEP = 4       # half a bit between two classes of words
+TEXT_WORD_COUNT = 2  # how often a word of the training text occurs to be listed
+SQUEEZE = 32         # the costs of known words squeezed into 4 bits
+# Abbreviations and words of computing common today, with their forms.
+COMPUTING = """
+    ai api apis app apps bios blog blogs bug bugs cache cd cds config cpu cpus css csv csvs dns doc docs dvd dvds
+    email emails emoji faq faqs ftp gif gifs git gps gpu gpus hdmi html http https iphone id ids info inbox ios
+    ip jpeg jpg json lan laptop laptops lcd led linux log logged logging login logins logout logs mp3 mp4 ok
+    online offline os pc pcs pdf pdfs pin pins png qr ram repo repos rom router rss sms spam sql ssd ssh tcp
+    tv tvs txt udp unix url urls usb vpn wan web webcam website wifi wiki www xml yaml zip zipped zips
+"""
 
 
 def normalise(text):
@@ -79,12 +119,15 @@ def wordnet_units():
     return units
 
 
-def fortune_units():
-    """Each fortune of the collections, in order of file name."""
+def fortune_units(only=None):
+    """Each fortune of the collections, in order of file name: those not left
+    out, or those named in only."""
     units = []
     for name in sorted(os.listdir(FORTUNES)):
         path = os.path.join(FORTUNES, name)
-        if "." in name or name in FORTUNES_LEFT_OUT or not os.path.isfile(path):
+        if "." in name or not os.path.isfile(path):
+            continue
+        if (name not in only) if only is not None else (name in FORTUNES_LEFT_OUT):
             continue
         with open(path, encoding="latin-1") as data:
             fortunes = re.split(r"^%\n", data.read(), flags=re.M)
@@ -113,6 +156,189 @@ def training_units():
     for read in SOURCES.values():
         units += [normalise(u) for u in split(read())[0]]
     return [u for u in units if u]
+
+
+def held_out_word(word):
+    """Whether a word (as normalise writes it) is one of those held out of
+    the lexicon's SCOWL words for the benchmark."""
+    return zlib.crc32(word.encode()) % HELD_OUT_WORDS == 0
+
+
+def scowl_words():
+    """{word: index of the smallest SCOWL size that lists it}, less those held
+    out; words with letters outside ASCII are left out."""
+    found = {}
+    for index, size in enumerate(SCOWL_SIZES):
+        for region in ("english", "american"):
+            for kind in ("words", "contractions"):
+                path = os.path.join(SCOWL, f"{region}-{kind}.{size}")
+                if not os.path.exists(path):
+                    continue
+                with open(path, encoding="latin-1") as data:
+                    for line in data:
+                        word = line.strip()
+                        if not word.isascii():
+                            continue
+                        kept = normalise(word)
+                        if kept and " " not in kept and not held_out_word(kept):
+                            found.setdefault(kept, index)
+    return found
+
+
+def regular_forms(lemma, part):
+    """The plural of a noun; -s, -ed and -ing of a verb."""
+    def plural(w):
+        if re.search(r"(s|x|z|ch|sh)$", w):
+            return w + "es"
+        if re.search(r"[^aeiou]y$", w):
+            return w[:-1] + "ies"
+        return w + "s"
+    if part == "noun":
+        return [plural(lemma)]
+    if part != "verb":
+        return []
+    forms = [plural(lemma)]
+    if lemma.endswith("e") and not lemma.endswith("ee"):
+        forms += [lemma + "d", lemma[:-1] + "ing"]
+    elif re.search(r"[^aeiou]y$", lemma):
+        forms += [lemma[:-1] + "ied", lemma + "ing"]
+    elif re.fullmatch(r"[^aeiou]*[aeiou][bdgklmnprt]", lemma):
+        forms += [lemma + lemma[-1] + "ed", lemma + lemma[-1] + "ing"]
+    else:
+        forms += [lemma + "ed", lemma + "ing"]
+    return forms
+
+
+def wordnet_words():
+    """The lemmas of WordNet of letters alone with a vowel (most without one
+    are abbreviations), at least three letters long, their irregular forms and
+    their regular forms."""
+    found = set()
+
+    def add(word):
+        if len(word) >= 3 and re.fullmatch(r"[a-z]*[aeiouy][a-z]*", word):
+            found.add(word.upper())
+    for part, exceptions in (("noun", "noun"), ("verb", "verb"), ("adj", "adj"), ("adv", "adv")):
+        with open(os.path.join(WORDNET, "index." + part), encoding="latin-1") as data:
+            for line in data:
+                if line.startswith(" "):
+                    continue
+                lemma = line.split(" ", 1)[0]
+                add(lemma)
+                if re.fullmatch(r"[a-z]+", lemma):
+                    for form in regular_forms(lemma, part):
+                        add(form)
+        with open(os.path.join(WORDNET, exceptions + ".exc"), encoding="latin-1") as data:
+            for line in data:
+                for word in line.split():
+                    add(word)
+    return found
+
+
+def lexicon_classes(units):
+    """{word: class} of every listed word, of any length: 0 to 4 by the
+    smallest SCOWL size that lists it (10, 20, 35, 40, 50), the computing
+    words as size 35, and 5 for words that WordNet alone lists or that occur
+    TEXT_WORD_COUNT times or more in the training text (of letters alone,
+    with a vowel)."""
+    counts = collections.Counter(w for unit in units for w in unit.split())
+    classes = {w: 5 for w, n in counts.items() if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
+    classes.update((w, 5) for w in wordnet_words())
+    classes.update(scowl_words())
+    for word in COMPUTING.split():
+        classes[word.upper()] = min(classes.get(word.upper(), 2), 2)
+    return classes
+
+
+CLASSES = 6
+
+
+def non_word_costs(triples, listed, other, longest):
+    """For each length n up to longest, the least cost of a string of n
+    letters and digits that is not listed, with the space after it, as the
+    next word of a text after any symbol: the cost of the other words and
+    that of its spelling by the triples. Found by a best-first search over
+    the strings in order of cost, the least cost of completing each prefix
+    known by dynamic programming."""
+    symbols = range(1, SYMBOLS)
+    pairs = [(a, b) for a in range(SYMBOLS) for b in range(SYMBOLS)]
+
+    def cost_of(a, b, c):
+        return triples[(a * SYMBOLS + b) * SYMBOLS + c]
+    # rest[k][(a, b)]: the least cost of k more symbols and the space after
+    # codes a and b.
+    rest = [{(a, b): cost_of(a, b, 0) for a, b in pairs}]
+    for k in range(1, longest + 1):
+        rest.append({(a, b): min(cost_of(a, b, c) + rest[k - 1][(b, c)] for c in symbols) for a, b in pairs})
+    least = [None]  # no word is empty
+    for n in range(1, longest + 1):
+        heap = [(rest[n][(0, 0)], 0, "", 0, 0)]
+        heapq.heapify(heap)
+        least.append(None)  # every string of n symbols is listed
+        while heap:
+            bound, spent, prefix, a, b = heapq.heappop(heap)
+            if len(prefix) == n:
+                if prefix not in listed:
+                    least[n] = other + bound
+                    break
+                continue
+            for c in symbols:
+                paid = spent + cost_of(a, b, c)
+                heapq.heappush(heap, (paid + rest[n - len(prefix) - 1][(b, c)], paid, prefix + ALPHABET[c], b, c))
+    return least
+
+
+def squeezed(natural, least, most):
+    """The cost of a known word whose cost by its frequency (or class) is
+    natural, among words of a length whose strings that are no known word
+    cost at least least (None: there is none): the costs above least -
+    SQUEEZE, up to most, are squeezed in the same order in between it and
+    least - 1, so
+    that a known word costs less than any other string of its length and a
+    commoner word never more than a rarer one."""
+    if least is None:
+        return natural
+    knee = least - SQUEEZE
+    if natural <= knee:
+        return natural
+    return knee + (natural - knee) * (SQUEEZE - 1) // (most - knee)
+
+
+def lexicon_costs(non_word, rarest):
+    """The cost of a word of the lexicon of each length and class: that of
+    a word rarer than the rarest common word by CLASS_STEP for each class,
+    squeezed."""
+    most = natural_most(rarest)
+    return [[squeezed(rarest + CLASS_STEP * (c + 1), least, most) for c in range(CLASSES)] for least in non_word]
+
+
+def natural_most(rarest):
+    """Above the cost of the rarest class."""
+    return rarest + CLASS_STEP * CLASSES + 1
+
+
+def front_coded(words, classes):
+    """The words of one length (sorted) as the lexicon stores them: each
+    written as a byte of how many symbols it shares with the one before and
+    its class, then the rest of its symbols; the first of each block shares
+    none. The byte is a printable character (0x23 + shared * CLASSES +
+    class). Returns the text and the offset of each block in it."""
+    text = []
+    blocks = []
+    at = 0
+    before = ""
+    for i, word in enumerate(words):
+        shared = 0
+        if i % BLOCK == 0:
+            blocks.append(at)
+        else:
+            while shared < len(word) and word[shared] == before[shared]:
+                shared += 1
+        head = chr(0x23 + shared * CLASSES + classes[word])
+        text.append(head + word[shared:])
+        at += 1 + len(word) - shared
+        before = word
+    return "".join(text), blocks
 
 
 def cost(probability):
@@ -178,10 +404,20 @@ def log_add_costs():
         d += 1
 
 
-def write_bytes(out, name, values):
-    out.write(f"constexpr std::array<std::uint8_t, {len(values)}> {name} = {{\n")
+def write_bytes(out, name, values, kind="std::uint8_t"):
+    out.write(f"constexpr std::array<{kind}, {len(values)}> {name} = {{\n")
     for i in range(0, len(values), 24):
         out.write("    " + ", ".join(str(c) for c in values[i:i + 24]) + ",\n")
+    out.write("};\n\n")
+
+
+def write_texts(out, name, texts):
+    """An array of string_views, one literal for each text, cut in lines."""
+    out.write(f"constexpr std::array<std::string_view, {len(texts)}> {name} = {{\n")
+    for text in texts:
+        for i in range(0, max(len(text), 1), 96):
+            out.write(f'    "{text[i:i + 96]}"\n')
+        out.write("    ,\n")
     out.write("};\n\n")
 
 
@@ -189,30 +425,52 @@ def main():
     units = training_units()
     triples = triple_costs(units)
     words, other = word_costs(units)
+    classes = lexicon_classes(units)
     longest = max(len(w) for w in words)
+    non_word = non_word_costs(triples, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
+    class_costs = lexicon_costs(non_word, max(words.values()))
+    most = natural_most(max(words.values()))
+    words = {w: squeezed(c, non_word[len(w)], most) for w, c in words.items()}
     by_length = [sorted(w for w in words if len(w) == n) for n in range(longest + 1)]
+    # The lexicon: the listed words of two to LEXICON_LONGEST symbols that are
+    # not among the common words.
+    lexicon = [[], []] + [sorted(w for w in classes if len(w) == n and w not in words)
+                          for n in range(2, LEXICON_LONGEST + 1)]
+    texts = []
+    blocks = []
+    first_blocks = []
+    for group in lexicon:
+        text, starts = front_coded(group, classes)
+        assert len(text) < 1 << 16
+        texts.append(text)
+        first_blocks.append(len(blocks))
+        blocks += starts
+    first_blocks.append(len(blocks))
 
     out = sys.stdout
     out.write("// Generated by crack/gen_model_table.py from WordNet 3.0 (wordnet-base),\n")
-    out.write("// the fortune collections (fortunes, fortunes-min) and The Devil's\n")
-    out.write("// Dictionary (dict-devil). Do not edit: run the script again.\n")
+    out.write("// the fortune collections (fortunes, fortunes-min), The Devil's\n")
+    out.write("// Dictionary (dict-devil) and SCOWL (scowl). Do not edit: run the\n")
+    out.write("// script again.\n")
     out.write('#include "model.hpp"\n\n')
     out.write("namespace crack::model {\n\nnamespace {\n\n")
     write_bytes(out, "triples", triples)
-    out.write(f"constexpr std::array<std::string_view, {longest + 1}> words = {{\n")
-    for group in by_length:
-        text = "".join(group)
-        for i in range(0, max(len(text), 1), 96):
-            out.write(f'    "{text[i:i + 96]}"\n')
-        out.write("    ,\n")
-    out.write("};\n\n")
+    write_texts(out, "words", ["".join(group) for group in by_length])
     write_bytes(out, "wordCosts", [words[w] for group in by_length for w in group])
+    write_texts(out, "lexicon", texts)
+    write_bytes(out, "blocks", blocks, "std::uint16_t")
+    write_bytes(out, "firstBlocks", first_blocks, "std::uint16_t")
+    write_bytes(out, "classCosts", [c for n in range(LEXICON_LONGEST + 1) for c in class_costs[n]])
     write_bytes(out, "logAdd", log_add_costs())
     out.write("}  // namespace\n\n")
     out.write("std::span<const std::uint8_t> tripleCosts() noexcept { return triples; }\n")
     out.write("std::span<const std::string_view> wordsByLength() noexcept { return words; }\n")
     out.write("std::span<const std::uint8_t> wordCostsByLength() noexcept { return wordCosts; }\n")
     out.write(f"unsigned otherWordCost() noexcept {{ return {other}; }}\n")
+    out.write("std::span<const std::string_view> lexiconByLength() noexcept { return lexicon; }\n")
+    out.write("std::span<const std::uint16_t> lexiconBlocks() noexcept { return blocks; }\n")
+    out.write("std::span<const std::uint16_t> lexiconFirstBlocks() noexcept { return firstBlocks; }\n")
+    out.write("std::span<const std::uint8_t> lexiconClassCosts() noexcept { return classCosts; }\n")
     out.write("std::span<const std::uint8_t> logAddCosts() noexcept { return logAdd; }\n\n")
     out.write("}  // namespace crack::model\n")
 

@@ -26,6 +26,25 @@ std::span<const std::uint8_t> wordCostsByLength() noexcept;
 // judged by the triples.
 unsigned otherWordCost() noexcept;
 
+// The lexicon: words of English word lists, element n holding those of n
+// symbols (none of one symbol), sorted, less the common words above. Each
+// word is a byte 0x23 + shared * lexiconClasses + class, then its symbols
+// after the first shared ones of the word before it; the first word of each
+// block shares none.
+inline constexpr unsigned lexiconClasses = 6;
+std::span<const std::string_view> lexiconByLength() noexcept;
+
+// Where each block starts in its element of lexiconByLength(); the blocks of
+// words of n symbols are those from index lexiconFirstBlocks()[n] to
+// lexiconFirstBlocks()[n + 1].
+std::span<const std::uint16_t> lexiconBlocks() noexcept;
+std::span<const std::uint16_t> lexiconFirstBlocks() noexcept;
+
+// The cost of a word of the lexicon of n symbols and class c, at index
+// n * lexiconClasses + c: less than that of any string of n symbols that is
+// neither in the lexicon nor a common word above.
+std::span<const std::uint8_t> lexiconClassCosts() noexcept;
+
 // Adding two probabilities by their costs a and b: the sum costs
 // min(a, b) less element |a - b| of this table, or less nothing beyond it.
 std::span<const std::uint8_t> logAddCosts() noexcept;

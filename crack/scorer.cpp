@@ -39,19 +39,13 @@ unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
     return model::tripleCosts()[(a * shiftCount + b) * shiftCount + c];
 }
 
-// The cost of a word of the table as a whole word, or nothing when the
-// word is not there.
-std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
+// The cost of a common word, or nothing when the word is not one.
+std::optional<unsigned> commonWordCost(std::string_view wanted) noexcept {
     const auto byLength = model::wordsByLength();
-    const std::size_t length = codes.size();
-    std::array<char, 64> word{};
-    if (length == 0 || length >= byLength.size() || length > word.size()) {
+    const std::size_t length = wanted.size();
+    if (length >= byLength.size()) {
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < length; ++i) {
-        word[i] = vel::alphabet[codes[i]];
-    }
-    const std::string_view wanted(word.data(), length);
     const std::string_view words = byLength[length];
     std::size_t low = 0;
     std::size_t high = words.size() / length;
@@ -72,6 +66,70 @@ std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
         }
     }
     return std::nullopt;
+}
+
+// The cost of a word of the lexicon, or nothing when the word is not there:
+// a binary search for the last block whose first word is not after it, then
+// the words of that block one by one.
+std::optional<unsigned> lexiconWordCost(std::string_view wanted) noexcept {
+    const auto byLength = model::lexiconByLength();
+    const std::size_t length = wanted.size();
+    if (length >= byLength.size()) {
+        return std::nullopt;
+    }
+    const std::string_view words = byLength[length];
+    const std::size_t first = model::lexiconFirstBlocks()[length];
+    const std::size_t last = model::lexiconFirstBlocks()[length + 1];
+    const auto blocks = model::lexiconBlocks().subspan(first, last - first);
+    // The first block whose first word comes after the wanted one.
+    std::size_t low = 0;
+    std::size_t high = blocks.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (words.substr(std::size_t{blocks[middle]} + 1, length) <= wanted) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == 0) {
+        return std::nullopt;
+    }
+    const std::size_t end = low < blocks.size() ? blocks[low] : words.size();
+    std::array<char, 64> word{};
+    for (std::size_t at = blocks[low - 1]; at < end;) {
+        const unsigned head = static_cast<unsigned char>(words[at]) - 0x23U;
+        const std::size_t shared = head / model::lexiconClasses;
+        const std::size_t rest = length - shared;
+        words.copy(word.data() + shared, rest, at + 1);
+        at += 1 + rest;
+        const int order = std::string_view(word.data(), length).compare(wanted);
+        if (order == 0) {
+            return model::lexiconClassCosts()[length * model::lexiconClasses + head % model::lexiconClasses];
+        }
+        if (order > 0) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// The cost of a known word as a whole word (a common word, else one of the
+// lexicon), or nothing when the word is not known.
+std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
+    std::array<char, 64> word{};
+    const std::size_t length = codes.size();
+    if (length == 0 || length > word.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        word[i] = vel::alphabet[codes[i]];
+    }
+    const std::string_view wanted(word.data(), length);
+    if (const auto common = commonWordCost(wanted)) {
+        return common;
+    }
+    return lexiconWordCost(wanted);
 }
 
 // The cost of a word of the reading as the next word of a text, from the

@@ -3,9 +3,11 @@
 // the rotation of symbols follow their rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "crack/scorer.hpp"
 
@@ -49,6 +51,46 @@ TEST(Scorer, EnglishReadingComesFirst) {
             const auto ranking = rank(underShiftZero(message, shift));
             EXPECT_EQ(ranking[0], shift) << message;
         }
+    }
+}
+
+// The reading that comes first for a short message encoded with shift 11:
+// a real word, however rare, never loses to a string that is no word. Two
+// words can truly compete (LOG and TWO are one rotation apart): either may
+// come first, and the true one is among the first three (PDF and MAC too).
+TEST(Scorer, RealWordBeatsNoWord) {
+    struct Case {
+        const char* message;
+        int shift;
+        std::vector<std::string> first;  // the readings allowed first
+    };
+    const Case cases[] = {
+        {"ZIP", 11, {"ZIP"}},
+        {"DOT", 11, {"DOT"}},
+        {"INFO", 11, {"INFO"}},
+        {"HTML", 11, {"HTML"}},
+        {"URL", 11, {"URL"}},
+        {"CSV", 11, {"CSV"}},
+        {"SLUMP", 11, {"SLUMP"}},
+        {"IDOLS", 11, {"IDOLS"}},
+        {"SWOON", 11, {"SWOON"}},
+        {"SLUG", 11, {"SLUG"}},
+        {"TIER", 11, {"TIER"}},
+        {"KOALA", 11, {"KOALA"}},
+        {"PDF", 11, {"PDF", "MAC"}},
+        {"USB", 11, {"USB"}},
+        {"LOG", 11, {"LOG", "TWO"}},
+        {"TWO", 11, {"TWO", "LOG"}},
+        {"MEETATNOON", 11, {"MEETATNOON"}},
+        {"THEFLAGISHERE", 11, {"THEFLAGISHERE"}},
+    };
+    for (const auto& [message, shift, first] : cases) {
+        const std::string text = underShiftZero(message, shift);
+        const auto ranking = rank(text);
+        std::string reading(text.size(), '\0');
+        crack::rotateSymbols(text, ranking[0], reading.data());
+        EXPECT_NE(std::find(first.begin(), first.end(), reading), first.end()) << message << " read as " << reading;
+        EXPECT_NE(std::find(ranking.begin(), ranking.begin() + 3, shift), ranking.begin() + 3) << message;
     }
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages with cpack into a temporary directory, checks what they
-# hold and runs the programs from each unpacked package.
+# hold and runs the programs from each unpacked package. Where lintian is
+# installed, any error or warning it reports on the .deb packages fails the
+# test.
 # Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION [ARCHITECTURE]
 # ARCHITECTURE is the Debian architecture of a cross-build; by default the
 # build machine's.
@@ -27,6 +29,10 @@ mkdir "$work/tgz"
 tar -xzf "$tarball" -C "$work/tgz"
 top=$(echo "$work"/tgz/*)
 [[ -f $top/share/man/man1/velpack.1 && -f $top/share/man/man1/velunpack.1 && -f $top/share/man/man1/velcrack.1 ]] || fail "tarball lacks a manual page"
+for package in velpack libvel-dev; do
+    cmp "$(dirname "$0")/../LICENSE" "$top/share/doc/$package/LICENSE" || fail "tarball lacks the licence for $package"
+    [[ -f $top/share/doc/$package/NOTICE ]] || fail "tarball lacks the notices for $package"
+done
 [[ -f $top/include/vel/codec.hpp && -n $(find "$top" -name vel.pc) && -n $(find "$top" -name velConfig.cmake) ]] ||
     fail "tarball lacks the library's header, pkg-config file or CMake package"
 check_installed_programs "$top/bin"
@@ -56,7 +62,8 @@ if [[ $generators == *DEB* ]]; then
         fi
     done
     for page in velpack.1 velunpack.1 velcrack.1; do
-        [[ -f $work/deb/usr/share/man/man1/$page ]] || fail ".deb lacks /usr/share/man/man1/$page"
+        cmp <(gzip -dc "$work/deb/usr/share/man/man1/$page.gz") "$(dirname "$0")/../man/$page" ||
+            fail ".deb lacks /usr/share/man/man1/$page.gz as the page is"
     done
     check_installed_programs "$work/deb/usr/bin"
     [[ ! -e $work/deb/usr/include ]] || fail "the programs' .deb holds the library's header"
@@ -72,5 +79,28 @@ if [[ $generators == *DEB* ]]; then
         [[ -n $(find "$work/dev/usr/lib" -name "$file") ]] || fail "libvel-dev lacks $file"
     done
     [[ ! -e $work/dev/usr/bin ]] || fail "libvel-dev holds the programs"
+
+    # Each package's documentation: the licence and notices, the copyright
+    # file in Debian's format and a changelog whose last entry is this
+    # version.
+    for unpacked in deb:velpack dev:libvel-dev; do
+        doc=$work/${unpacked%%:*}/usr/share/doc/${unpacked#*:}
+        for file in LICENSE NOTICE copyright changelog.gz; do
+            [[ -f $doc/$file ]] || fail "${unpacked#*:} lacks /usr/share/doc/${unpacked#*:}/$file"
+        done
+        [[ $(head -1 "$doc/copyright") == Format:*copyright-format/1.0/ ]] || fail "copyright file format"
+        [[ $(gzip -dc "$doc/changelog.gz" | head -1) == "vel ($version) "* ]] ||
+            fail "the changelog's last entry is not $version: $(gzip -dc "$doc/changelog.gz" | head -1)"
+    done
+
+    if command -v lintian >/dev/null; then
+        # Errors and warnings only; as root lintian says it would rather not
+        # run so.
+        report=$(lintian --fail-on none "$deb" "$dev" 2>&1 | grep -v '^running with root privileges' || true)
+        echo "lintian: ${report:-no error, no warning}"
+        [[ -z $report ]] || fail "lintian reports the above on the packages"
+    else
+        echo "lintian not found: the .deb packages are not checked by it"
+    fi
 fi
 echo "packages: OK"

@@ -561,23 +561,38 @@ TEST(AllPrograms, KernelNamedByTheEnvironment) {
         EXPECT_EQ(runWith(velunpack, {"-s", "5"}, code, kernel).out, text) << kernel;
         EXPECT_EQ(runWith(velcrack, {"-n", "2"}, code, kernel).out, cracked) << kernel;
     }
-    std::vector<std::string> refused = {"no such kernel", "Portable", "portable ", "\x01"};
+    // The refusal says which of the two it is, and which kernels run here
+    // (kernel_refusal_test has the features a kernel lacks).
+    std::string running;
+    for (const std::string& kernel : names) {
+        running += kernel.empty() ? "" : (running.empty() ? "" : ", ") + kernel;
+    }
+    std::vector<std::pair<std::string, std::string>> refused = {{"no such kernel", "is not built into this program"},
+                                                                {"Portable", "is not built into this program"},
+                                                                {"portable ", "is not built into this program"},
+                                                                {"\x01", "is not built into this program"}};
     for (const std::string_view name : vel::builtKernels()) {
         if (!vel::kernelRuns(name)) {
-            refused.emplace_back(name);  // built, but this processor does not run it
+            refused.emplace_back(name, "is built in but does not run on this processor");
         }
     }
     for (const std::string_view known : {"avx512", "avx2", "neon"}) {
         if (std::find(vel::builtKernels().begin(), vel::builtKernels().end(), known) == vel::builtKernels().end()) {
-            refused.emplace_back(known);  // not built in
+            refused.emplace_back(known, "is not built into this program");
         }
     }
-    for (const std::string& kernel : refused) {
+    for (const auto& [kernel, why] : refused) {
         for (const std::string& program : {velpack, velunpack, velcrack}) {
             const auto result = runWith(program, {}, "01\n", kernel);
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err, program + ": VEL_KERNEL: kernel \"" + (kernel == "\x01" ? "\\x01" : kernel) +
-                                      "\" is not built in or does not run here\n");
+            std::string start = program;
+            start += ": VEL_KERNEL: kernel \"";
+            start += kernel == "\x01" ? "\\x01" : kernel;
+            start += "\" ";
+            start += why;
+            const std::string end = "; kernels that run here: " + running + "\n";
+            EXPECT_EQ(result.err.substr(0, start.size()), start);
+            EXPECT_TRUE(result.err.ends_with(end)) << result.err;
             EXPECT_EQ(result.status, 2);
         }
     }

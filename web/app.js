@@ -1,6 +1,7 @@
 // The page: gathers what the user gives, sends it to the worker and shows
 // what comes back. Every rule of the code (the alphabet, the layout, white
-// space, the flags' values, the ranking of shifts) is on the WebAssembly side.
+// space, the flags' values, the ranking of shifts) is on the WebAssembly side;
+// the words said to people are the page's.
 'use strict';
 
 (() => {
@@ -8,19 +9,38 @@
   const previewLimit = 200000;  // characters of a result shown in the page
   const busyDelay = 250;        // ms of work before progress is shown
   const bigInput = 4 << 20;     // bytes of input whose progress is shown at once
+  const pause = 500;            // ms without typing after which a field is judged
+  const shownLimit = 1 << 20;   // bytes of a file (or a result used as input) put in the text area
+  const copyLimit = 16 << 20;   // bytes of a result Copy takes; Download takes any
+  const slowCopy = 1 << 20;     // bytes of a result whose copying is announced first
+  const startLimit = 8000;      // ms the module may take to start
   const $ = (id) => document.getElementById(id);
   const text = $('text');
   const result = $('result');
   const fields = [$('shift'), $('group'), $('line')];
   const fieldNames = ['shift', 'group', 'line'];
+  const fieldLabels = ['Shift', 'Group size', 'Line size'];
+  const usedFields = {encode: [true, true, true], decode: [true, false, false], crack: [false, false, false]};
   const candidatesList = $('candidates');
+  const number = (n) => n.toLocaleString('en');
 
   let source = null;      // a file opened or dropped, coded in place of the text area
   let worker = null;
+  let workerState = 'starting';  // 'starting', 'ready' or 'failed'
+  let startTimer = 0;
   let job = null;         // the job running: {id, chunks, size, ...}
   let nextId = 1;
-  let showAll = false;    // Crack: all 37 candidates
-  let whole = new Blob([]);  // the whole of the last good result
+  let showAll = false;    // Crack: all 37 candidates listed
+  let ranking = null;     // Crack: the last ranking
+  let chosen = null;      // Crack: the shift chosen (null: the best)
+  let whole = new Blob([]);  // the whole of the last good result: the programs' bytes
+  let wholeMode = 'encode';
+  let stale = false;      // a field is refused: the result is out of date
+  const accepted = fields.map((field) => field.value.trim());  // the last accepted text of each field
+  const judgeTimers = [0, 0, 0];
+  let lastInput = 0;      // when the user last typed
+  let announcePending = false;
+  let announceTimer = 0;
 
   function mode() {
     return document.querySelector('input[name=mode]:checked').value;
@@ -34,11 +54,12 @@
     document.body.dataset.mode = mode();
   }
 
-  // The settings, never the text, in the address's fragment.
+  // The accepted settings, never the text nor a refused value, in the
+  // address's fragment.
   function saveSettings() {
     const parameters = new URLSearchParams();
     parameters.set('mode', mode());
-    fields.forEach((field, i) => parameters.set(fieldNames[i], field.value));
+    accepted.forEach((value, i) => parameters.set(fieldNames[i], value));
     const fragment = '#' + parameters.toString();
     if (location.hash !== fragment) {
       history.replaceState(null, '', fragment);
@@ -59,16 +80,77 @@
     document.body.dataset.mode = mode();
   }
 
+  // Whatever cannot work without the worker is disabled, and the page says
+  // why in plain words.
+  function unavailable(why) {
+    if (workerState === 'failed') {
+      return;
+    }
+    workerState = 'failed';
+    clearTimeout(startTimer);
+    if (worker) {
+      worker.terminate();
+    }
+    if (job) {
+      ended();
+    }
+    const headline = document.createElement('strong');
+    headline.textContent = `This page cannot code in this browser: ${why}.`;
+    $('trouble').replaceChildren(headline,
+        ' Your text stays on this computer. The programs velpack, velunpack and velcrack do the same on the command line.');
+    const hadFocus = document.activeElement === document.body || $('trouble').parentElement.contains(document.activeElement);
+    document.querySelectorAll('main input, main textarea, main button').forEach((control) => {
+      control.disabled = true;
+    });
+    // The focus goes to the message rather than to the page's body.
+    $('trouble').tabIndex = -1;
+    if (hadFocus) {
+      $('trouble').focus();
+    }
+    $('status').textContent = '';
+    document.body.dataset.failed = 'true';
+  }
+
   function startWorker() {
-    const script = new Blob([self.velWorkerSource], {type: 'text/javascript'});
-    const url = URL.createObjectURL(script);
-    worker = new Worker(url);
-    URL.revokeObjectURL(url);
+    workerState = 'starting';
+    if (typeof Worker !== 'function') {
+      unavailable('it cannot run the page\'s background worker');
+      return;
+    }
+    if (typeof WebAssembly !== 'object') {
+      unavailable('it does not run WebAssembly');
+      return;
+    }
+    try {
+      const script = new Blob([self.velWorkerSource], {type: 'text/javascript'});
+      const url = URL.createObjectURL(script);
+      worker = new Worker(url);
+      URL.revokeObjectURL(url);
+    } catch (error) {
+      unavailable('it refused to start the page\'s background worker (the site\'s security policy may forbid it)');
+      return;
+    }
     worker.onmessage = (event) => answer(event.data);
     worker.onerror = (event) => {
       event.preventDefault();
-      fail('the page\'s worker stopped: ' + (event.message || 'unknown error'));
+      if (workerState === 'ready') {
+        fail('the page\'s worker stopped: ' + (event.message || 'unknown error'));
+        restartWorker();
+      } else {
+        unavailable('it refused to start the page\'s background worker (the site\'s security policy may forbid it)');
+      }
     };
+    clearTimeout(startTimer);
+    startTimer = setTimeout(() => {
+      if (workerState === 'starting') {
+        unavailable('its WebAssembly module did not start');
+      }
+    }, startLimit);
+  }
+
+  function restartWorker() {
+    worker.terminate();
+    startWorker();
   }
 
   function setBusy(busy) {
@@ -86,6 +168,7 @@
     setBusy(false);
     document.body.dataset.running = 'false';
     document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+    maybeAnnounce();
   }
 
   // Stops the job running, if any: its worker is ended and a new one made.
@@ -93,9 +176,8 @@
     if (!job) {
       return;
     }
-    worker.terminate();
     ended();
-    startWorker();
+    restartWorker();
     if (why) {
       $('status').textContent = why;
     }
@@ -106,24 +188,28 @@
     $('status').textContent = 'Could not finish: ' + message + '. The result shown is the last complete one.';
   }
 
-  function run() {
-    saveSettings();
+  // Starts a job for what the page holds now; listing: Crack's listing of
+  // all 37 for Download.
+  function run(listing = false) {
+    if (workerState === 'failed') {
+      return;
+    }
     cancel();
     const current = mode();
-    const used = {encode: [true, true, true], decode: [true, false, false], crack: [false, false, false]}[current];
+    const used = usedFields[current];
     fields.forEach((field, i) => {
       if (!used[i]) {
-        showError(i, null);
+        showError(i, 0);
       }
     });
     const input = source || new Blob([text.value]);
     job = {
       id: nextId++,
       mode: current,
+      listing,
       chunks: [],
       preview: '',
       size: 0,
-      ranking: null,
       started: performance.now(),
     };
     if (input.size >= bigInput) {
@@ -133,45 +219,101 @@
     }
     document.body.dataset.running = 'true';
     $('progress').value = 0;
+    const showing = source === null || source.size <= shownLimit;
     worker.postMessage({
       id: job.id,
       mode: modes.indexOf(current),
-      fields: fields.map((field, i) => (used[i] ? field.value : null)),
+      fields: fields.map((field, i) => (used[i] ? field.value.trim() : null)),
       source: input,
-      candidates: showAll ? 37 : 3,
+      text: current === 'encode' && showing ? text.value : null,
+      shift: chosen,
+      listing,
     });
+    showHint();
   }
 
-  function showError(i, message) {
+  // The words for a field's refusal: 0 taken, 1 not a number the flags
+  // read, 2 too large, 3 too small.
+  function refusalText(i, refusal) {
+    const label = fieldLabels[i];
+    return ['',
+      `${label} must be a whole number, such as 3, -5 or 0x1F`,
+      `${label} is too large: the largest it takes is 9,223,372,036,854,775,807`,
+      `${label} is too small: the smallest it takes is -9,223,372,036,854,775,808`][refusal];
+  }
+
+  function showError(i, refusal) {
     const alert = $(fieldNames[i] + '-error');
-    if (alert.textContent !== (message || '')) {
-      alert.textContent = message || '';
+    const message = refusalText(i, refusal);
+    if (alert.textContent !== message) {
+      alert.textContent = message;
     }
-    fields[i].setAttribute('aria-invalid', message ? 'true' : 'false');
+    fields[i].setAttribute('aria-invalid', refusal ? 'true' : 'false');
+  }
+
+  // The result out of date (a field refused) or current.
+  function setStale(refused) {
+    stale = refused.length !== 0;
+    result.classList.toggle('stale', stale);
+    $('stale-badge').hidden = !stale;
+    $('result-state').textContent = stale
+      ? `Out of date: the result is for the settings before. Mend ${refused.join(' and ')} to bring it up to date.`
+      : '';
+    updateActions();
+  }
+
+  function updateActions() {
+    const empty = whole.size === 0;
+    $('copy').disabled = stale || empty || whole.size > copyLimit + 1;
+    $('download').disabled = stale || empty;
+    $('use').disabled = stale || empty;
   }
 
   const latin1 = new TextDecoder('latin1');
 
   function answer(message) {
+    if (message.type === 'ready') {
+      workerState = 'ready';
+      clearTimeout(startTimer);
+      return;
+    }
+    if (message.type === 'unavailable') {
+      unavailable('its WebAssembly module could not start (the site\'s security policy may forbid it)');
+      return;
+    }
     if (!job || message.id !== job.id) {
       return;
     }
     switch (message.type) {
-      case 'fields':
-        message.errors.forEach((error, i) => {
-          if (error !== null || job.mode !== 'crack') {
-            showError(i, error);
+      case 'fields': {
+        const refused = [];
+        message.refusals.forEach((refusal, i) => {
+          if (refusal !== null) {
+            showError(i, refusal);
+            if (refusal) {
+              refused.push(fieldLabels[i]);
+            } else {
+              accepted[i] = fields[i].value.trim();
+            }
           }
         });
-        if (message.errors.some((error) => error !== null)) {
+        if (refused.length) {
+          announcePending = false;
+          setStale(refused);
           ended();
+        } else {
+          if (stale) {
+            setStale([]);
+          }
+          saveSettings();
         }
         break;
+      }
       case 'output':
         job.chunks.push(message.bytes);
-        if (job.preview.length < previewLimit) {
+        if (job.preview.length < previewLimit + 1) {
           // The output is ASCII: digits, capitals, spaces, tabs and line feeds.
-          job.preview += latin1.decode(message.bytes.subarray(0, previewLimit - job.preview.length));
+          job.preview += latin1.decode(message.bytes.subarray(0, previewLimit + 1 - job.preview.length));
         }
         job.size += message.bytes.length;
         break;
@@ -180,6 +322,12 @@
         break;
       case 'ranking':
         job.ranking = message;
+        break;
+      case 'chosen':
+        job.chosen = message.shift;
+        break;
+      case 'counts':
+        job.counts = message;
         break;
       case 'done':
         finished();
@@ -191,119 +339,346 @@
   }
 
   function finished() {
-    whole = new Blob(job.chunks, {type: 'text/plain'});
-    result.value = job.preview;
-    const seconds = (performance.now() - job.started) / 1000;
-    $('result-note').textContent =
-        job.size > previewLimit
-            ? `Showing the first ${previewLimit.toLocaleString('en')} of ${job.size.toLocaleString('en')} characters; Download or Copy takes the whole.`
-            : '';
-    $('status').textContent = seconds >= 1 ? `Done in ${seconds.toFixed(1)} s.` : '';
-    if (job.mode === 'crack') {
-      showCandidates(job.ranking);
+    const done = job;
+    const bytes = new Blob(done.chunks, {type: 'text/plain'});
+    if (done.listing) {
+      ended();
+      save(bytes, 'candidates.txt');
+      return;
     }
+    whole = bytes;
+    wholeMode = done.mode;
+    // Shown without the programs' final line feed.
+    const shown = done.size - 1;
+    result.value = done.preview.slice(0, Math.min(shown, previewLimit));
+    $('result-note').textContent =
+        shown > previewLimit
+          ? `Showing the first ${number(previewLimit)} of ${number(shown)} characters; Download takes the whole` +
+            (shown > copyLimit ? '.' : ', and so does Copy.')
+          : '';
+    const seconds = (performance.now() - done.started) / 1000;
+    $('status').textContent = seconds >= 1 ? `Done in ${seconds.toFixed(1)} s.` : '';
+    if (done.mode === 'crack') {
+      ranking = done.ranking;
+      chosen = done.chosen;
+      showCandidates();
+    }
+    showCounts(done);
+    updateActions();
     ended();
   }
 
-  function showCandidates(ranking) {
+  function showCounts(done) {
+    const counts = $('counts');
+    if (done.mode !== 'encode' || !done.counts) {
+      counts.textContent = '';
+      return;
+    }
+    const {kept, dropped, examples} = done.counts;
+    let words = `${number(kept)} ${kept === 1 ? 'symbol' : 'symbols'} kept`;
+    if (dropped === 0) {
+      words += ', no character dropped.';
+    } else if (dropped) {
+      const named = examples.map((character) => (character.trim() === '' ? `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}` : `“${character}”`));
+      words += `, ${number(dropped)} ${dropped === 1 ? 'character' : 'characters'} dropped: ${named.join('\u00a0')}` +
+          (examples.length === 5 ? ' and others.' : '.');
+    } else {
+      words += '.';
+    }
+    counts.textContent = words;
+  }
+
+  // The result announced once, politely, when typing has paused.
+  function announceWords() {
+    if (stale) {
+      return '';
+    }
+    const size = Math.max(whole.size - 1, 0);
+    if (size === 0) {
+      return 'Result: empty.';
+    }
+    const reading = wholeMode === 'crack' && chosen !== null ? ` (reading with shift ${chosen})` : '';
+    return `Result${reading}: ${number(size)} ${size === 1 ? 'character' : 'characters'}.`;
+  }
+
+  function maybeAnnounce() {
+    clearTimeout(announceTimer);
+    if (!announcePending || job) {
+      return;
+    }
+    const wait = lastInput + pause - performance.now();
+    if (wait > 0) {
+      announceTimer = setTimeout(maybeAnnounce, wait);
+      return;
+    }
+    announcePending = false;
+    const words = announceWords();
+    if (words) {
+      $('announce').textContent = words;
+    }
+  }
+
+  function typing() {
+    lastInput = performance.now();
+    announcePending = true;
+  }
+
+  function showCandidates() {
+    const focused = candidatesList.contains(document.activeElement) ? document.activeElement.dataset.shift : null;
     candidatesList.replaceChildren();
     const count = showAll ? ranking.shifts.length : 3;
     ranking.shifts.slice(0, count).forEach((shift, index) => {
-      const line = ranking.previews[index];
-      const tab = line.indexOf('\t');
+      const preview = ranking.previews[index];
       const item = document.createElement('li');
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'candidate';
       button.dataset.shift = String(shift);
+      button.setAttribute('aria-pressed', String(shift === chosen));
       const shiftText = document.createElement('span');
       shiftText.className = 'shift';
-      shiftText.textContent = line.slice(0, tab);
+      shiftText.textContent = `Shift ${shift}`;
       const reading = document.createElement('span');
       reading.className = 'reading';
-      reading.textContent = line.slice(tab + 1) + (ranking.size > line.length - tab - 1 ? '…' : '');
-      button.append(shiftText, reading);
-      button.setAttribute('aria-label', `Shift ${shift}: ${reading.textContent}`);
+      reading.textContent = preview + (ranking.size > preview.length ? '…' : '');
+      button.append(shiftText, ' ', reading);
       button.addEventListener('click', () => {
+        chosen = shift;
         fields[0].value = String(shift);
-        setMode('decode');
+        typing();
         run();
-        fields[0].focus();
       });
       item.append(button);
       candidatesList.append(item);
     });
-    $('all').hidden = showAll;
+    $('all').hidden = ranking.shifts.length <= 3;
+    $('all').textContent = showAll ? 'Show fewer' : `Show all ${ranking.shifts.length}`;
+    $('all').setAttribute('aria-expanded', String(showAll));
+    if (focused !== null) {
+      const again = candidatesList.querySelector(`button[data-shift="${focused}"]`);
+      (again || $('all')).focus();
+    }
   }
 
-  function download() {
+  function save(blob, name) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(whole);
-    link.download = {encode: 'encoded.txt', decode: 'decoded.txt', crack: 'candidates.txt'}[mode()];
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  function download() {
+    if (wholeMode === 'crack') {
+      // velcrack's listing of all 37, made when asked for.
+      run(true);
+      return;
+    }
+    save(whole, {encode: 'encoded.txt', decode: 'decoded.txt'}[wholeMode]);
+  }
+
+  // The result as shown, without the programs' final line feed.
+  const resultText = () => whole.slice(0, Math.max(whole.size - 1, 0));
+
   async function copy() {
-    const all = await whole.text();
+    const size = Math.max(whole.size - 1, 0);
+    const status = $('status');
+    if (size > slowCopy) {
+      status.textContent = 'Copying…';
+      // Lets the page show it before the work begins.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    const all = await resultText().text();
     try {
       await navigator.clipboard.writeText(all);
     } catch {
       // Without the clipboard interface: the old way, through a selection.
+      const focused = document.activeElement;
       const area = document.createElement('textarea');
       area.value = all;
       document.body.append(area);
       area.select();
       document.execCommand('copy');
       area.remove();
+      if (focused) {
+        focused.focus();
+      }
     }
-    $('status').textContent = `Copied ${whole.size.toLocaleString('en')} characters.`;
+    status.textContent = `Copied ${number(size)} ${size === 1 ? 'character' : 'characters'}.`;
   }
 
-  const shownLimit = 1 << 20;  // bytes of an opened file put in the text area
+  // The result becomes the text: Encode's code is decoded, Decode's and
+  // Crack's reading encoded.
+  async function useAsInput() {
+    const from = wholeMode;
+    const piece = resultText();
+    if (piece.size <= shownLimit) {
+      text.value = await piece.text();
+      forgetFile();
+    } else {
+      text.value = '';
+      showFile(new File([piece], from === 'encode' ? 'encoded.txt' : 'decoded.txt', {type: 'text/plain'}));
+    }
+    if (from === 'crack' && chosen !== null) {
+      fields[0].value = String(chosen);
+    }
+    setMode(from === 'encode' ? 'decode' : 'encode');
+    chosen = null;
+    typing();
+    run();
+  }
+
+  function formatSize(size) {
+    if (size < 1000) {
+      return `${size} ${size === 1 ? 'byte' : 'bytes'}`;
+    }
+    const units = ['kB', 'MB', 'GB'];
+    let value = size / 1000;
+    let unit = 0;
+    while (value >= 1000 && unit < units.length - 1) {
+      value /= 1000;
+      ++unit;
+    }
+    return `${value.toFixed(value < 10 ? 1 : 0)} ${units[unit]}`;
+  }
+
+  function showFile(file) {
+    source = file;
+    $('chip-name').textContent = file.name;
+    $('chip-size').textContent = formatSize(file.size);
+    $('remove').setAttribute('aria-label', `Remove the file ${file.name}`);
+    $('chip').hidden = false;
+    text.placeholder = file.size > shownLimit
+      ? `${file.name} is coded as it is, too large to show here. Typing here codes your own text instead.`
+      : '';
+  }
+
+  function forgetFile() {
+    source = null;
+    $('chip').hidden = true;
+    text.placeholder = 'Type or paste here, open a file, or drop one anywhere on the page.';
+  }
 
   async function open(file) {
-    source = file;
-    run();
+    showFile(file);
+    chosen = null;
     if (file.size <= shownLimit) {
       const bytes = new Uint8Array(await file.arrayBuffer());
       text.value = new TextDecoder('utf-8', {ignoreBOM: true}).decode(bytes);
-      $('source').textContent = `From the file ${file.name} (${file.size.toLocaleString('en')} bytes); editing the text replaces it.`;
     } else {
       text.value = '';
-      $('source').textContent = `Coding the file ${file.name} (${file.size.toLocaleString('en')} bytes), too large to show here; typing here replaces it.`;
     }
+    typing();
+    run();
   }
 
   function typed() {
     if (source) {
-      source = null;
-      $('source').textContent = 'Type or paste here, open a file, or drop one anywhere on the page.';
+      forgetFile();
     }
+    chosen = null;
+    typing();
     run();
   }
 
+  // When Encode is given only digits and white space, it is probably code.
+  function showHint() {
+    const looksLikeCode = mode() === 'encode' && source === null && /\d/.test(text.value) && /^[\d\s]*$/.test(text.value);
+    if ($('hint').contains(document.activeElement) && !looksLikeCode) {
+      text.focus();
+    }
+    $('hint').hidden = !looksLikeCode;
+  }
+
+  function switchTo(name) {
+    setMode(name);
+    chosen = null;
+    typing();
+    run();
+    text.focus();
+  }
+
+  function example() {
+    forgetFile();
+    setMode('encode');
+    [fields[0].value, fields[1].value, fields[2].value] = ['3', '5', '4'];
+    text.value = 'Meet me at the old mill at 9 tonight. Bring the map!';
+    chosen = null;
+    typing();
+    run();
+  }
+
+  function clear() {
+    forgetFile();
+    text.value = '';
+    chosen = null;
+    typing();
+    run();
+    text.focus();
+  }
+
+  // A field is judged when typing pauses or when it is left, so that "-" on
+  // the way to "-5" is not refused.
+  fields.forEach((field, i) => {
+    field.addEventListener('input', () => {
+      typing();
+      clearTimeout(judgeTimers[i]);
+      judgeTimers[i] = setTimeout(() => run(), pause);
+    });
+    field.addEventListener('change', () => {
+      const trimmed = field.value.trim();
+      if (field.value !== trimmed) {
+        field.value = trimmed;
+      }
+      if (judgeTimers[i]) {
+        clearTimeout(judgeTimers[i]);
+        judgeTimers[i] = 0;
+        run();
+      }
+    });
+  });
   text.addEventListener('input', typed);
-  fields.forEach((field) => field.addEventListener('input', run));
   document.querySelectorAll('input[name=mode]').forEach((radio) =>
     radio.addEventListener('change', () => {
       document.body.dataset.mode = mode();
+      chosen = null;
+      typing();
       run();
     }));
-  $('cancel').addEventListener('click', () => cancel('Cancelled. The result shown is the last complete one.'));
+  $('cancel').addEventListener('click', () => {
+    cancel('Cancelled. The result shown is the last complete one.');
+    $('cancel').blur();
+    text.focus();
+  });
   $('all').addEventListener('click', () => {
-    showAll = true;
-    run();
+    showAll = !showAll;
+    if (ranking) {
+      showCandidates();
+    }
   });
   $('copy').addEventListener('click', copy);
   $('download').addEventListener('click', download);
+  $('use').addEventListener('click', useAsInput);
+  $('example').addEventListener('click', example);
+  $('clear').addEventListener('click', clear);
+  $('hint-decode').addEventListener('click', () => switchTo('decode'));
+  $('hint-crack').addEventListener('click', () => switchTo('crack'));
+  $('remove').addEventListener('click', () => {
+    text.value = '';
+    forgetFile();
+    typing();
+    run();
+    $('open').focus();
+  });
   $('open').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', () => {
     if ($('file').files.length) {
       open($('file').files[0]);
     }
+    // The same file may be chosen again.
+    $('file').value = '';
   });
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -313,7 +688,7 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dropping');
-    if (event.dataTransfer.files.length) {
+    if (event.dataTransfer.files.length && workerState !== 'failed') {
       open(event.dataTransfer.files[0]);
     }
   });
@@ -322,7 +697,13 @@
     run();
   });
 
+  // Served from a web site, the page keeps its files for offline use.
+  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+
   loadSettings();
   startWorker();
+  updateActions();
   run();
 })();

@@ -3,20 +3,34 @@
 // worker's source). It only moves bytes: reading the input in pieces,
 // handing them to the module and passing its output on to the page.
 //
+// Once the module is ready it says {type: 'ready'}; when it cannot start,
+// {type: 'unavailable', message}.
+//
 // A job: {id, mode: 0 encode | 1 decode | 2 crack, fields: [shift, group,
 // line] (texts, or null for a field the mode does not use), source: a Blob,
-// candidates: how many candidates Crack lists}. Replies, each with the job's
-// id: {type: 'fields', errors} (a message or null per field), then, when no
+// text: the same input as a string when it came from the text area (for the
+// counts of Encode), shift: Crack's chosen candidate (null: the best),
+// listing: Crack's listing of all 37 instead of one reading}. Replies, each
+// with the job's id: {type: 'fields', refusals} (per field 0 taken, 1 not a
+// number, 2 too large, 3 too small, or null when not used), then, when no
 // field is refused, {type: 'output', bytes} any number of times,
-// {type: 'progress', done, total}, {type: 'ranking', shifts, previews} for
-// Crack, and at last {type: 'done'}; or {type: 'failed', message}.
+// {type: 'progress', done, total}, {type: 'ranking', shifts, previews, size}
+// and {type: 'chosen', shift} for Crack, {type: 'counts', kept, dropped,
+// examples} for Encode, and at last {type: 'done'}; or {type: 'failed',
+// message}.
 'use strict';
 
 const pieceSize = 1 << 20;
-const previewSize = 400;  // symbols of each reading shown in the list of candidates
+const previewSize = 60;  // symbols of each reading in the list of candidates
+const countLimit = 1 << 20;  // characters of text whose dropped characters are counted
 const utf8 = new TextEncoder();
 const bytesToText = new TextDecoder();
-const modulePromise = createVel();
+const modulePromise = typeof WebAssembly === 'object'
+  ? createVel()
+  : Promise.reject(new Error('this browser runs no WebAssembly'));
+
+modulePromise.then(() => self.postMessage({type: 'ready'}),
+    (error) => self.postMessage({type: 'unavailable', message: String(error && error.message ? error.message : error)}));
 
 function copyIn(vel, bytes) {
   const at = vel._velweb_input(bytes.length);
@@ -45,20 +59,56 @@ function takeOutput(vel) {
 function option(vel, field, text) {
   const bytes = utf8.encode(text);
   const at = copyIn(vel, bytes);
-  return vel._velweb_option(field, at, bytes.length) === 0 ? null : vel.UTF8ToString(vel._velweb_message());
+  return vel._velweb_option(field, at, bytes.length);
+}
+
+// Whether the encoder keeps a character, learnt from the module: "A", the
+// character, "A" makes three symbols or two.
+const kept = new Map([['\n', true]]);
+function keeps(vel, character) {
+  let answer = kept.get(character);
+  if (answer === undefined) {
+    const bytes = utf8.encode('A' + character + 'A');
+    const at = copyIn(vel, bytes);
+    answer = vel._velweb_symbols(at, bytes.length) !== 2;
+    kept.set(character, answer);
+  }
+  return answer;
+}
+
+// The characters the encoder drops from a text: how many, and the first
+// few distinct ones.
+function dropped(vel, text) {
+  let count = 0;
+  const examples = [];
+  for (const character of text) {
+    if (!keeps(vel, character)) {
+      ++count;
+      if (examples.length < 5 && !examples.includes(character)) {
+        examples.push(character);
+      }
+    }
+  }
+  return {count, examples};
 }
 
 async function run(vel, job, post) {
-  const errors = job.fields.map((text, field) => (text === null ? null : option(vel, field, text)));
-  post({type: 'fields', errors});
-  if (errors.some((error) => error !== null)) {
+  const refusals = job.fields.map((text, field) => (text === null ? null : option(vel, field, text)));
+  post({type: 'fields', refusals});
+  if (refusals.some((refusal) => refusal)) {
     return;
   }
   const total = job.source.size;
   checked(vel._velweb_begin(job.mode));
+  let digits = 0;
   const passOn = () => {
     const bytes = takeOutput(vel);
     if (bytes.length !== 0) {
+      if (job.mode === 0 && typeof job.text === 'string') {
+        for (const byte of bytes) {
+          digits += byte >= 0x30 && byte <= 0x39 ? 1 : 0;
+        }
+      }
       post({type: 'output', bytes}, [bytes.buffer]);
     }
   };
@@ -72,6 +122,10 @@ async function run(vel, job, post) {
   }
   checked(vel._velweb_finish());
   passOn();
+  if (job.mode === 0 && typeof job.text === 'string') {
+    const drops = typeof job.text === 'string' && job.text.length <= countLimit ? dropped(vel, job.text) : null;
+    post({type: 'counts', kept: digits / 2, dropped: drops && drops.count, examples: drops && drops.examples});
+  }
   if (job.mode === 2) {
     const at = vel._malloc(37 * 4);
     checked(vel._velweb_rank(at));
@@ -79,18 +133,22 @@ async function run(vel, job, post) {
     vel._free(at);
     const size = vel._velweb_reading_size();
     const previews = shifts.map((shift) => {
-      checked(vel._velweb_candidate(0, shift, 0, previewSize));
-      return bytesToText.decode(takeOutput(vel));
+      checked(vel._velweb_candidate(shift, 0, 0, previewSize));
+      return bytesToText.decode(takeOutput(vel)).replace(/\n$/, '');
     });
     post({type: 'ranking', shifts, previews, size});
-    const count = Math.min(job.candidates, shifts.length);
-    for (let index = 0; index < count; ++index) {
+    const chosen = job.listing || job.shift === null || !shifts.includes(job.shift) ? shifts[0] : job.shift;
+    post({type: 'chosen', shift: chosen});
+    // The listing: every candidate as velcrack prints it; else the reading
+    // of the chosen one, as velunpack prints it.
+    const lines = job.listing ? shifts : [chosen];
+    lines.forEach((shift, index) => {
       for (let from = 0; from === 0 || from < size; from += pieceSize) {
-        checked(vel._velweb_candidate(index, shifts[index], from, pieceSize));
+        checked(vel._velweb_candidate(shift, job.listing ? 1 : 0, from, pieceSize));
         passOn();
       }
-      post({type: 'progress', done: total, total, candidate: index + 1, candidates: count});
-    }
+      post({type: 'progress', done: index + 1, total: lines.length});
+    });
   }
   vel._velweb_release();
   post({type: 'done'});

@@ -183,9 +183,14 @@ pieces::PassEnd Decoder::State::pass(const unsigned char* p, const unsigned char
             part->inputIsLong();
         }
     }
+    char* o = out;
+    if (part != nullptr) {
+        std::size_t held = static_cast<std::size_t>(kept - first);
+        p = part->keepDecoded(p, end, first, held, o);
+        kept = first + held;
+    }
     const unsigned char* stop = keepBytes(p, end, final, kept);
     const auto count = static_cast<std::size_t>(kept - first);
-    char* o = out;
     std::size_t i = 0;
     if (part != nullptr) {
         i = part->decodePairs(first, count, o);

@@ -9,6 +9,7 @@
 
 #include "kernel.hpp"
 #include "vel/codec.hpp"
+#include "vel/kernel_availability.hpp"
 
 namespace vel {
 namespace kernels {
@@ -92,5 +93,27 @@ std::span<const std::string_view> builtKernels() noexcept {
 bool kernelRuns(std::string_view name) noexcept {
     return !name.empty() && kernels::choose(name) != nullptr;
 }
+
+namespace internal {
+
+KernelAvailability kernelAvailability(std::string_view name) {
+    KernelAvailability here;
+    for (const kernels::Kernel* kernel : kernels::built) {
+        const bool runs = kernel->runs();
+        if (runs) {
+            here.running.push_back(kernel->name);
+        }
+        if (kernel->name == name) {
+            here.built = true;
+            here.runs = runs;
+            if (!runs && kernel->lacks != nullptr) {
+                here.lacks = kernel->lacks();
+            }
+        }
+    }
+    return here;
+}
+
+}  // namespace internal
 
 }  // namespace vel

@@ -308,6 +308,21 @@ pieces::PassEnd Encoder::State::pass(const unsigned char* p, const unsigned char
         }
     }
     const bool direct = layout.none();
+    if (!direct && pattern.period != 0) {
+        // The kernel encodes and lays out in one pass as far as the last
+        // ASCII byte that is not white space, so that the spaces it lays out
+        // are followed by a character; the rest goes the long way.
+        const unsigned char* last = end;
+        const unsigned char* const lookBack = static_cast<std::size_t>(end - p) > spaceRun ? end - spaceRun : p;
+        while (last > lookBack && (last[-1] >= 0x80 || whitespace::isAsciiWhiteSpace(last[-1]))) {
+            --last;
+        }
+        if (last > lookBack) {
+            std::uint64_t laid = 0;
+            p = part->encodeLaidOut(p, last, phase, out, laid);
+            emitted += laid;
+        }
+    }
     char* const start = direct ? out : scratch.data();
     char* o = start;
     const unsigned char* stop = encodeBytes(p, end, o);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "format.hpp"
 #include "vel/codec.hpp"
@@ -112,6 +113,23 @@ public:
     // encodeOverrun bytes past the digits and their layout.
     virtual std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept = 0;
 
+    // encodeAscii and layOut in one pass, the digits kept close at hand
+    // between the two: encodes whole blocks of ASCII bytes from p on and lays
+    // their digits out by the layout's pattern (which has a period) from
+    // place phase on, advancing phase and out, and adds the number of digits
+    // laid out to digits. Stops where fewer than a block are left, or at a
+    // block that holds a byte above 0x7F; returns where it stopped. out has
+    // room for the layout of two digits per byte plus encodeOverrun. A
+    // kernel without it leaves everything to the two.
+    virtual const unsigned char* encodeLaidOut(const unsigned char* p, const unsigned char* end, std::uint32_t& phase,
+                                               char*& out, std::uint64_t& digits) noexcept {
+        static_cast<void>(end);
+        static_cast<void>(phase);
+        static_cast<void>(out);
+        static_cast<void>(digits);
+        return p;
+    }
+
     // The input has become long (longInputFrom); called once per part.
     virtual void inputIsLong() noexcept {}
 };
@@ -138,6 +156,25 @@ public:
     // count).
     virtual std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept = 0;
 
+    // keepAscii and decodePairs in one pass, the kept bytes kept close at
+    // hand between the two: kept holds count bytes kept before (fewer than
+    // 64); keeps the ASCII bytes from p on that are not white space after
+    // them and decodes whole blocks of pairs from the front as it goes,
+    // appending their symbols at out, advancing out. Stops where fewer than
+    // a block are left, or at a block that holds a byte above 0x7F; returns
+    // where it stopped, with the bytes kept and not decoded (fewer than 64)
+    // at the front of kept and their number in count. kept has room for
+    // keepOverrun bytes past the input and count. A kernel without it leaves
+    // everything to the two.
+    virtual const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
+                                             std::size_t& count, char*& out) noexcept {
+        static_cast<void>(end);
+        static_cast<void>(kept);
+        static_cast<void>(count);
+        static_cast<void>(out);
+        return p;
+    }
+
     virtual void inputIsLong() noexcept {}
 };
 
@@ -154,6 +191,11 @@ struct Kernel {
     // Null: the byte-at-a-time code does everything.
     MakeEncoder* makeEncoder;
     MakeDecoder* makeDecoder;
+    // The names of the features of the processor or its operating system
+    // that the kernel needs and this one lacks ("AVX512-VBMI"); null where
+    // the kernel needs nothing that a processor of its architecture may
+    // lack.
+    std::vector<std::string_view> (*lacks)() = nullptr;
 };
 
 // The portable kernel (kernels/portable/): plain C++, always built, run

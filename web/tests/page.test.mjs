@@ -27,44 +27,67 @@ const outputDir = environment('VEL_TEST_OUTPUT');
 const programs = {velpack: environment('VELPACK'), velunpack: environment('VELUNPACK'), velcrack: environment('VELCRACK')};
 mkdirSync(outputDir, {recursive: true});
 
-// A program's output for the given input, without its final line feed.
-function native(program, args, input) {
+// A program's output for the given input, as it writes it (latin1 text).
+function nativeBytes(program, args, input) {
   const run = spawnSync(programs[program], args, {input, maxBuffer: 1 << 30});
   assert.equal(run.status, 0, `${program} ${args.join(' ')}: ${run.stderr}`);
-  const out = run.stdout.toString('latin1');
+  return run.stdout.toString('latin1');
+}
+
+// The same without its final line feed, as the page shows it.
+function native(program, args, input) {
+  const out = nativeBytes(program, args, input);
   return out.endsWith('\n') ? out.slice(0, -1) : out;
 }
 
-// The first line that a program writes to standard error for these flags.
-function refusal(program, args) {
-  const run = spawnSync(programs[program], args, {input: ''});
-  assert.equal(run.status, 2, `${program} ${args.join(' ')} was not refused`);
-  return run.stderr.toString('utf8').split('\n')[0];
+// Encode's bytes: velpack on each line of the text (a line feed at the very
+// end ends the last line).
+function encodedBytes(args, text) {
+  const body = text.endsWith('\n') ? text.slice(0, -1) : text;
+  return body.split('\n').map((line) => nativeBytes('velpack', args, line)).join('');
+}
+
+// Whether the programs refuse a flag's value (status 2).
+function refusedByPrograms(program, args) {
+  return spawnSync(programs[program], args, {input: ''}).status === 2;
 }
 
 // A static server for the site on the loopback address; it notes every
-// path asked for.
-const served = [];
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css'};
-const server = createServer((request, response) => {
-  const path = new URL(request.url, 'http://localhost').pathname;
-  served.push(path);
-  const name = path === '/' ? 'index.html' : path.slice(1);
-  if (!readdirSync(site).includes(name)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, {'content-type': types[extname(name)] || 'application/octet-stream'});
-  response.end(readFileSync(join(site, name)));
-});
+// path asked for and sends the headers given.
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json'};
+async function startServer(headers = {}) {
+  const served = [];
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    served.push(path);
+    const name = path === '/' ? 'index.html' : path.slice(1);
+    if (!readdirSync(site).includes(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'content-type': types[extname(name)] || 'application/octet-stream', ...headers});
+    response.end(readFileSync(join(site, name)));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    served,
+    close: () => {
+      server.closeAllConnections();
+      server.close();
+    },
+  };
+}
 
 let browser;
+let main;    // the server most tests use
 let origin;
 const profile = mkdtempSync(join(tmpdir(), 'vel-web-chromium-'));
 
 before(async () => {
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  main = await startServer();
+  origin = main.origin;
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: environment('VEL_CHROMIUM'),
     headless: true,
@@ -73,11 +96,12 @@ before(async () => {
     viewport: {width: 1280, height: 900},
     permissions: ['clipboard-read', 'clipboard-write'],
   });
+  browser.setDefaultTimeout(20000);
 });
 
 after(async () => {
   await browser?.close();
-  server.close();
+  main.close();
   rmSync(profile, {recursive: true, force: true});
 });
 
@@ -94,12 +118,12 @@ function watchRequests(page, allowed) {
   return strays;
 }
 
-async function openPage(fragment = '') {
+async function openPage(fragment = '', at = origin) {
   const page = await browser.newPage();
-  const strays = watchRequests(page, origin + '/');
+  const strays = watchRequests(page, at + '/');
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${origin}/index.html${fragment}`);
+  await page.goto(`${at}/index.html${fragment}`);
   await settled(page, 0);
   return {page, strays, errors};
 }
@@ -113,13 +137,20 @@ async function settled(page, runs) {
 
 const runs = (page) => page.evaluate(() => Number(document.body.dataset.runs || 0));
 
+// Puts a value in a field and leaves it, so that it is judged at once.
+async function setField(page, label, value) {
+  const field = page.getByLabel(label, {exact: true});
+  await field.fill(value);
+  await field.dispatchEvent('change');
+}
+
 // Sets the page up and waits for the result of what was set.
 async function setUp(page, {mode, shift, group, line, text}) {
   const before = await runs(page);
   await page.getByRole('radio', {name: mode[0].toUpperCase() + mode.slice(1), exact: true}).check();
-  if (shift !== undefined) await page.getByLabel('Shift', {exact: true}).fill(shift);
-  if (group !== undefined) await page.getByLabel('Group size').fill(group);
-  if (line !== undefined) await page.getByLabel('Line size').fill(line);
+  if (shift !== undefined && mode !== 'crack') await setField(page, 'Shift', shift);
+  if (group !== undefined) await setField(page, 'Group size', group);
+  if (line !== undefined) await setField(page, 'Line size', line);
   if (text !== undefined) {
     // Set as a paste would; typing would make U+2029 a line break.
     await page.getByLabel('Text', {exact: true}).evaluate((area, text) => {
@@ -128,22 +159,41 @@ async function setUp(page, {mode, shift, group, line, text}) {
     }, text);
   }
   // At least one job, even when nothing changed.
-  await page.getByLabel('Shift', {exact: true}).dispatchEvent('input');
+  await page.getByLabel('Text', {exact: true}).dispatchEvent('input');
   await settled(page, before);
 }
 
 const result = (page) => page.getByLabel('Result').inputValue();
 
 // What the page must show for a case, from the programs.
-function expected({mode, shift = '0', group = '0', line = '0', text, candidates = 3}) {
+function expected({mode, shift = '0', group = '0', line = '0', text}) {
   if (mode === 'encode') {
-    return text.split('\n').map((each) => native('velpack', ['-s', shift, '-g', group, '-l', line], each)).join('\n');
+    return encodedBytes(['-s', shift, '-g', group, '-l', line], text).slice(0, -1);
   }
   if (mode === 'decode') {
     return native('velunpack', ['-s', shift], text);
   }
-  return native('velcrack', ['-n', String(candidates)], text);
+  const best = native('velcrack', ['-n', '1'], text).split('\t')[0];
+  return native('velunpack', ['-s', best], text);
 }
+
+// The whole result as Download gives it, as latin1 text, and its name.
+const downloaded = (page) => page.evaluate(async () => {
+  const link = await new Promise((resolve) => {
+    const original = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      HTMLAnchorElement.prototype.click = original;
+      resolve({href: this.href, name: this.download});
+    };
+    document.getElementById('download').click();
+  });
+  const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+  let text = '';
+  for (let at = 0; at < bytes.length; at += 65536) {
+    text += String.fromCharCode(...bytes.subarray(at, at + 65536));
+  }
+  return {name: link.name, text};
+});
 
 const unicodeSpace = '\u00a0\u1680\u2000\u2003\u200a\u2028\u2029\u202f\u205f\u3000\u0085\u000b\u000c\t';
 const cases = [
@@ -185,60 +235,129 @@ describe('results are the programs\' bytes', () => {
     await page.locator('#file').setInputFiles({name: 'odd.txt', mimeType: 'text/plain', buffer: bytes});
     await settled(page, before);
     const lines = [];
-    for (let start = 0; start <= bytes.length;) {
+    for (let start = 0; start < bytes.length;) {
       let end = bytes.indexOf(0x0a, start);
       if (end < 0) end = bytes.length;
-      lines.push(native('velpack', ['-s', '5', '-g', '4', '-l', '2'], bytes.subarray(start, end)));
+      lines.push(nativeBytes('velpack', ['-s', '5', '-g', '4', '-l', '2'], bytes.subarray(start, end)));
       start = end + 1;
     }
-    assert.equal(await result(page), lines.join('\n'));
+    assert.equal(await result(page), lines.join('').slice(0, -1));
+    assert.equal(await page.locator('#chip').isVisible(), true);
+    assert.match(await page.locator('#chip').textContent(), /odd\.txt\s+\d+ bytes/);
+
+    // The same file chosen again is coded again.
+    before = await runs(page);
+    await page.locator('#file').setInputFiles({name: 'odd.txt', mimeType: 'text/plain', buffer: bytes});
+    await settled(page, before);
 
     const code = Buffer.from(native('velpack', ['-s', '5'], 'Decoded from a file'));
     await setUp(page, {mode: 'decode'});
     before = await runs(page);
-    await page.locator('#file').setInputFiles({name: 'code.txt', mimeType: 'text/plain',
-      buffer: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), code, Buffer.from('\r\n')])});
+    const file = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), code, Buffer.from('\r\n')]);
+    await page.locator('#file').setInputFiles({name: 'code.txt', mimeType: 'text/plain', buffer: file});
     await settled(page, before);
-    assert.equal(await result(page), native('velunpack', ['-s', '5'], Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), code, Buffer.from('\r\n')])));
+    assert.equal(await result(page), native('velunpack', ['-s', '5'], file));
+
+    // Remove: the file is gone, focus goes to Open.
+    before = await runs(page);
+    await page.getByRole('button', {name: 'Remove the file code.txt'}).click();
+    await settled(page, before);
+    assert.equal(await page.locator('#chip').isVisible(), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'open');
+  });
+
+  test('Download gives the programs\' bytes, final line feed included', async () => {
+    const text = 'This is a test';
+    await setUp(page, {mode: 'encode', shift: '2', group: '4', line: '3', text});
+    assert.deepEqual(await downloaded(page),
+        {name: 'encoded.txt', text: nativeBytes('velpack', ['-s', '2', '-g', '4', '-l', '3'], text)});
+    const code = '2210 1121 0211\n2102 0302 2207 2122';
+    await setUp(page, {mode: 'decode', shift: '2', text: code});
+    assert.deepEqual(await downloaded(page), {name: 'decoded.txt', text: nativeBytes('velunpack', ['-s', '2'], code)});
+    await setUp(page, {mode: 'crack', text: code});
+    assert.deepEqual(await downloaded(page), {name: 'candidates.txt', text: nativeBytes('velcrack', ['-n', '0'], code)});
   });
 });
 
 describe('values the flags refuse', () => {
+  // [field, flag, value, the page's words]
   const refused = [
-    ['Shift', 'velpack', '-s', 'x'],
-    ['Shift', 'velpack', '-s', '9223372036854775808'],
-    ['Shift', 'velpack', '-s', '-9223372036854775809'],
-    ['Shift', 'velpack', '-s', ' 2'],
-    ['Group size', 'velpack', '-g', '1__0'],
-    ['Group size', 'velpack', '-g', '0x'],
-    ['Line size', 'velpack', '-l', '_1'],
-    ['Line size', 'velpack', '-l', 'zwölf'],
+    ['Shift', '-s', 'x', 'Shift must be a whole number, such as 3, -5 or 0x1F'],
+    ['Shift', '-s', '9223372036854775808', 'Shift is too large: the largest it takes is 9,223,372,036,854,775,807'],
+    ['Shift', '-s', '-9223372036854775809', 'Shift is too small: the smallest it takes is -9,223,372,036,854,775,808'],
+    ['Group size', '-g', '1__0', 'Group size must be a whole number, such as 3, -5 or 0x1F'],
+    ['Group size', '-g', '0x1_0000_0000_0000_0000', 'Group size is too large: the largest it takes is 9,223,372,036,854,775,807'],
+    ['Line size', '-l', '_1', 'Line size must be a whole number, such as 3, -5 or 0x1F'],
+    ['Line size', '-l', 'zwölf', 'Line size must be a whole number, such as 3, -5 or 0x1F'],
   ];
   let page;
   before(async () => ({page} = await openPage()));
   after(() => page.close());
-  for (const [label, program, flag, value] of refused) {
-    test(`${label} ${JSON.stringify(value)}`, async () => {
+  for (const [label, flag, value, words] of refused) {
+    test(`${label} ${JSON.stringify(value)}: named, out of date, nothing to take away`, async () => {
+      assert.ok(refusedByPrograms('velpack', [flag, value]), 'the programs refuse it too');
       await setUp(page, {mode: 'encode', shift: '2', group: '4', line: '0', text: 'Kept as it was'});
       const good = await result(page);
+      const fragment = new URL(page.url()).hash;
       const field = page.getByLabel(label, {exact: true});
       const before = await runs(page);
-      await field.fill(value);
+      await setField(page, label, value);
       await settled(page, before);
       const alert = page.locator(`#${await field.getAttribute('id')}-error`);
       assert.equal(await alert.getAttribute('role'), 'alert');
-      assert.equal(await alert.textContent(), refusal(program, [flag, value]));
+      assert.equal(await alert.textContent(), words);
       assert.equal(await field.getAttribute('aria-invalid'), 'true');
       assert.equal(await result(page), good, 'the result keeps its last good value');
-      await field.fill('0');
+      const resultArea = page.getByLabel('Result');
+      assert.match(await resultArea.getAttribute('class'), /stale/);
+      assert.equal(await page.locator('#stale-badge').isVisible(), true);
+      const description = await resultArea.evaluate((area) => area.getAttribute('aria-describedby').split(' ')
+          .map((id) => document.getElementById(id).textContent).join(' '));
+      assert.match(description, new RegExp(`Out of date.*${label}`));
+      for (const name of ['Copy', 'Download', 'Use as input']) {
+        assert.equal(await page.getByRole('button', {name, exact: true}).isDisabled(), true, `${name} is disabled`);
+      }
+      assert.equal(new URL(page.url()).hash, fragment, 'the refused value is not in the address');
+      await setField(page, label, ' 0 ');
       await settled(page, before + 1);
       assert.equal(await alert.textContent(), '');
+      assert.doesNotMatch(await resultArea.getAttribute('class') || '', /stale/);
+      assert.equal(await page.getByRole('button', {name: 'Copy'}).isDisabled(), false);
+      assert.equal(await field.inputValue(), '0', 'spaces around a value are ignored');
     });
   }
 
+  test('a field is judged when typing pauses: "-" on the way to "-5" is no error; one alert per refusal', async () => {
+    await setUp(page, {mode: 'encode', shift: '1', group: '0', line: '0', text: 'Pause'});
+    const shift = page.getByLabel('Shift', {exact: true});
+    await shift.evaluate((field) => {
+      window.alertsSeen = [];
+      new MutationObserver(() => window.alertsSeen.push(document.getElementById('shift-error').textContent))
+          .observe(document.getElementById('shift-error'), {childList: true, characterData: true, subtree: true});
+    });
+    await shift.fill('');
+    await shift.pressSequentially('-');
+    await page.waitForTimeout(250);
+    let before = await runs(page);
+    await shift.pressSequentially('5');
+    await settled(page, before);
+    assert.equal(await result(page), native('velpack', ['-s', '-5'], 'Pause'));
+    assert.deepEqual(await page.evaluate(() => window.alertsSeen), [], 'no alert for "-"');
+
+    before = await runs(page);
+    await shift.pressSequentially('x', {delay: 50});
+    await shift.pressSequentially('yz', {delay: 50});
+    await settled(page, before);
+    await page.waitForTimeout(700);
+    assert.deepEqual(await page.evaluate(() => window.alertsSeen), ['Shift must be a whole number, such as 3, -5 or 0x1F']);
+    await setField(page, 'Shift', '1');
+  });
+
   test('Decode takes its shift as velunpack does', async () => {
+    assert.ok(refusedByPrograms('velunpack', ['-s', '0b102']));
     await setUp(page, {mode: 'decode', shift: '0b102', text: '01'});
-    assert.equal(await page.locator('#shift-error').textContent(), refusal('velunpack', ['-s', '0b102']));
+    assert.equal(await page.locator('#shift-error').textContent(), 'Shift must be a whole number, such as 3, -5 or 0x1F');
+    await setField(page, 'Shift', '0');
   });
 });
 
@@ -248,40 +367,149 @@ describe('Crack', () => {
   before(async () => ({page} = await openPage()));
   after(() => page.close());
 
-  test('ranks the true shift first and lists what velcrack lists', async () => {
+  test('ranks the true shift first and gives its reading as velunpack does', async () => {
     const code = native('velpack', ['-s', '11', '-g', '5'], sentence);
     await setUp(page, {mode: 'crack', text: code});
     const list = page.getByRole('list', {name: 'Candidates'});
     const items = list.getByRole('listitem');
     assert.equal(await items.count(), 3);
-    assert.equal(await items.first().locator('.shift').textContent(), '11');
-    assert.equal(await items.first().locator('.reading').textContent(), sentence.toUpperCase().replace(/,/g, ''));
-    assert.equal(await result(page), expected({mode: 'crack', text: code}));
-
-    const before = await runs(page);
-    await page.getByRole('button', {name: 'Show all 37'}).click();
-    await settled(page, before);
-    assert.equal(await items.count(), 37);
-    assert.equal(await result(page), expected({mode: 'crack', text: code, candidates: 0}));
+    const first = list.getByRole('button').first();
+    assert.equal(await first.locator('.shift').textContent(), 'Shift 11');
+    assert.equal(await first.getAttribute('aria-pressed'), 'true');
+    assert.equal(await result(page), native('velunpack', ['-s', '11'], code));
+    // The accessible name begins with the visible text and is short.
+    const name = await first.evaluate((button) => button.textContent);
+    assert.ok(name.startsWith('Shift 11 IT WAS THE BEST'), name);
+    assert.ok(name.length <= 'Shift 11 '.length + 61, name);
+    const velcrack = native('velcrack', ['-n', '0'], code).split('\n').map((line) => line.split('\t')[0]);
+    assert.deepEqual(await list.getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.dataset.shift)),
+        velcrack.slice(0, 3));
   });
 
-  test('choosing a candidate decodes with its shift', async () => {
+  test('another candidate changes the reading and keeps Crack', async () => {
     const code = native('velpack', ['-s', '30'], sentence);
     await setUp(page, {mode: 'crack', text: code});
+    const second = page.getByRole('list', {name: 'Candidates'}).getByRole('button').nth(1);
+    const shift = await second.getAttribute('data-shift');
     const before = await runs(page);
-    await page.getByRole('list', {name: 'Candidates'}).getByRole('button').first().press('Enter');
+    await second.press('Enter');
+    await settled(page, before);
+    assert.equal(await page.getByRole('radio', {name: 'Crack'}).isChecked(), true);
+    assert.equal(await result(page), native('velunpack', ['-s', shift], code));
+    const focused = await page.evaluate(() => document.activeElement.dataset.shift);
+    assert.equal(focused, shift, 'focus stays on the candidate chosen');
+    assert.equal(await page.locator(`button[data-shift="${shift}"]`).getAttribute('aria-pressed'), 'true');
+  });
+
+  test('Show all 37 and Show fewer keep the focus in the list', async () => {
+    await setUp(page, {mode: 'crack', text: native('velpack', ['-s', '3'], sentence)});
+    const items = page.getByRole('list', {name: 'Candidates'}).getByRole('listitem');
+    await page.getByRole('button', {name: 'Show all 37'}).focus();
+    await page.keyboard.press('Space');
+    assert.equal(await items.count(), 37);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Show fewer');
+    await page.keyboard.press('Space');
+    assert.equal(await items.count(), 3);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Show all 37');
+    assert.notEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+  });
+});
+
+describe('the workflow', () => {
+  let page;
+  before(async () => ({page} = await openPage()));
+  after(() => page.close());
+
+  test('Use as input: a round trip in two clicks', async () => {
+    const text = 'Round trip 42';
+    await setUp(page, {mode: 'encode', shift: '5', group: '3', line: '0', text});
+    const code = await result(page);
+    let before = await runs(page);
+    await page.getByRole('button', {name: 'Use as input'}).click();
     await settled(page, before);
     assert.equal(await page.getByRole('radio', {name: 'Decode'}).isChecked(), true);
-    assert.equal(await page.getByLabel('Shift', {exact: true}).inputValue(), '30');
-    assert.equal(await result(page), native('velunpack', ['-s', '30'], code));
+    assert.equal(await page.getByLabel('Text', {exact: true}).inputValue(), code);
+    assert.equal(await result(page), native('velunpack', ['-s', '5'], code));
+    before = await runs(page);
+    await page.getByRole('button', {name: 'Use as input'}).click();
+    await settled(page, before);
+    assert.equal(await page.getByRole('radio', {name: 'Encode'}).isChecked(), true);
+    assert.equal(await result(page), code);
+  });
+
+  test('Try an example shows groups and lines; Clear empties the text', async () => {
+    let before = await runs(page);
+    await page.getByRole('button', {name: 'Try an example'}).click();
+    await settled(page, before);
+    const values = {};
+    for (const label of ['Shift', 'Group size', 'Line size']) {
+      values[label] = await page.getByLabel(label, {exact: true}).inputValue();
+    }
+    const text = await page.getByLabel('Text', {exact: true}).inputValue();
+    assert.ok(text.length > 10);
+    const shown = await result(page);
+    assert.equal(shown, native('velpack', ['-s', values.Shift, '-g', values['Group size'], '-l', values['Line size']], text));
+    assert.match(shown, / .*\n/, 'groups and lines');
+    before = await runs(page);
+    await page.getByRole('button', {name: 'Clear'}).click();
+    await settled(page, before);
+    assert.equal(await page.getByLabel('Text', {exact: true}).inputValue(), '');
+    assert.equal(await result(page), '');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
+  });
+
+  test('code given to Encode: a hint offers Decode and Crack', async () => {
+    const code = native('velpack', ['-s', '0'], 'Hello there');
+    await setUp(page, {mode: 'encode', shift: '0', text: code});
+    const hint = page.locator('#hint');
+    assert.equal(await hint.isVisible(), true);
+    let before = await runs(page);
+    await hint.getByRole('button', {name: 'Decode'}).click();
+    await settled(page, before);
+    assert.equal(await page.getByRole('radio', {name: 'Decode'}).isChecked(), true);
+    assert.equal(await result(page), 'HELLO THERE');
+    assert.equal(await hint.isVisible(), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
+    await setUp(page, {mode: 'encode', text: code});
+    before = await runs(page);
+    await hint.getByRole('button', {name: 'Crack'}).click();
+    await settled(page, before);
+    assert.equal(await page.getByRole('radio', {name: 'Crack'}).isChecked(), true);
+    await setUp(page, {mode: 'encode', text: 'words 12'});
+    assert.equal(await hint.isVisible(), false);
+  });
+
+  test('the counts of symbols kept and characters dropped', async () => {
+    const text = 'Hi, there! Ça va? ¿Sí? 100%';
+    await setUp(page, {mode: 'encode', shift: '0', group: '0', line: '0', text});
+    const kept = native('velpack', [], text).length / 2;
+    assert.equal(await page.locator('#counts').textContent(),
+        `${kept} symbols kept, 8 characters dropped: ${['“,”', '“!”', '“Ç”', '“?”', '“¿”'].join('\u00a0')} and others.`);
+    await setUp(page, {mode: 'encode', text: 'Plain words'});
+    assert.equal(await page.locator('#counts').textContent(), '11 symbols kept, no character dropped.');
+  });
+
+  test('the result announced politely once when typing pauses', async () => {
+    await setUp(page, {mode: 'encode', shift: '0', group: '0', line: '0', text: ''});
+    await page.evaluate(() => {
+      window.announced = [];
+      new MutationObserver(() => window.announced.push(document.getElementById('announce').textContent))
+          .observe(document.getElementById('announce'), {childList: true, characterData: true, subtree: true});
+    });
+    const announce = page.locator('#announce');
+    assert.equal(await announce.getAttribute('role'), 'status');
+    await page.getByLabel('Text', {exact: true}).pressSequentially('Announced', {delay: 30});
+    await page.waitForFunction(() => window.announced.length > 0, null, {timeout: 5000});
+    await page.waitForTimeout(700);
+    assert.deepEqual(await page.evaluate(() => window.announced), ['Result: 18 characters.']);
   });
 });
 
 describe('big inputs', () => {
   const line = 'Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich. ';
 
-  // The whole result as Download gives it: its length and SHA-256.
-  const downloaded = (page) => page.evaluate(async () => {
+  // Download's whole result: its length and SHA-256.
+  const digestOfDownload = (page) => page.evaluate(async () => {
     const link = await new Promise((resolve) => {
       const original = HTMLAnchorElement.prototype.click;
       HTMLAnchorElement.prototype.click = function () {
@@ -296,12 +524,12 @@ describe('big inputs', () => {
   });
 
   // A result too large to show whole: its start shown, the whole downloaded.
-  async function shownInPartAndWhole(page, expectedOutput) {
+  async function shownInPartAndWhole(page, shown, bytes) {
     assert.match(await page.locator('#result-note').textContent(), /Showing the first 200,000 of [\d,]+ characters/);
-    assert.equal(await result(page), expectedOutput.slice(0, 200000));
-    assert.deepEqual(await downloaded(page), {
-      size: expectedOutput.length,
-      digest: createHash('sha256').update(expectedOutput, 'latin1').digest('hex'),
+    assert.equal(await result(page), shown.slice(0, 200000));
+    assert.deepEqual(await digestOfDownload(page), {
+      size: bytes.length,
+      digest: createHash('sha256').update(bytes, 'latin1').digest('hex'),
     });
   }
 
@@ -327,21 +555,40 @@ describe('big inputs', () => {
     assert.equal(answered.running, 'true', 'the work was still going on when the click was answered');
     assert.ok(answered.ms < 1000, `the click took ${answered.ms} ms`);
     await settled(page, before);
-    await shownInPartAndWhole(page, native('velpack', ['-s', '3', '-g', '5', '-l', '8'], line.repeat(400000)));
+    const bytes = nativeBytes('velpack', ['-s', '3', '-g', '5', '-l', '8'], line.repeat(400000));
+    await shownInPartAndWhole(page, bytes, bytes);
+    assert.match(await page.locator('#chip').textContent(), /big\.txt\s+28 MB/);
     assert.deepEqual(errors, []);
     await page.close();
   });
 
-  test('Crack on a multi-megabyte text: all 37 readings, shown in part, downloaded whole', async () => {
+  test('Crack on a multi-megabyte text: its reading shown in part, the listing of 37 downloaded whole', async () => {
     const {page, errors} = await openPage('#mode=crack');
-    const before = await runs(page);
-    await page.getByRole('button', {name: 'Show all 37'}).click();
-    await settled(page, before);
-    const code = '20 08 05 00 17 21 09 03 11 00 02 18 15 23 14 00 '.repeat(131072);  // 6 MiB
+    const code = '20 08 05 00 17 21 09 03 11 00 02 18 15 23 14 00 '.repeat(16384);  // 768 KiB
     await setUp(page, {mode: 'crack', text: code});
-    assert.equal(await page.getByRole('list', {name: 'Candidates'}).getByRole('listitem').count(), 37);
-    await shownInPartAndWhole(page, native('velcrack', ['-n', '0'], code));
+    const best = native('velcrack', ['-n', '1'], code).split('\t')[0];
+    const reading = nativeBytes('velunpack', ['-s', best], code);
+    await shownInPartAndWhole(page, reading, nativeBytes('velcrack', ['-n', '0'], code));
     assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('Copy of megabytes: "Copying…", then what was copied', async () => {
+    const {page} = await openPage('#mode=encode&shift=1&group=0&line=0');
+    await setUp(page, {mode: 'encode', text: 'copy me '.repeat(80000)});  // 1.3 MB of code
+    const seen = page.evaluate(() => new Promise((resolve) => {
+      const said = [];
+      new MutationObserver(() => {
+        said.push(document.getElementById('status').textContent);
+        if (said.at(-1).startsWith('Copied')) resolve(said);
+      }).observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
+    }));
+    await page.getByRole('button', {name: 'Copy'}).click();
+    const said = await seen;
+    assert.equal(said[0], 'Copying…');
+    const size = nativeBytes('velpack', ['-s', '1'], 'copy me '.repeat(80000)).length - 1;
+    assert.equal(said.at(-1), `Copied ${size.toLocaleString('en')} characters.`);
+    assert.equal((await page.evaluate(() => navigator.clipboard.readText())).length, size);
     await page.close();
   });
 
@@ -364,9 +611,61 @@ describe('big inputs', () => {
     assert.deepEqual(shown, {progress: true, running: 'true'});
     await settled(page, before);
     assert.match(await page.locator('#status').textContent(), /Cancelled/);
-    assert.match(await page.locator('#source').textContent(), /big\.txt .* too large to show here/);
+    assert.match(await page.locator('#chip').textContent(), /big\.txt/);
+    assert.match(await page.getByLabel('Text', {exact: true}).getAttribute('placeholder'), /too large to show here/);
     assert.equal(await result(page), good);
+    assert.notEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY');
     await page.close();
+  });
+});
+
+describe('never stuck', () => {
+  // The page opened with something missing: an alert within 2 s, no
+  // progress, the controls disabled.
+  async function refusedStart(page, url) {
+    const started = Date.now();
+    await page.goto(url);
+    const alert = page.getByRole('alert').filter({hasText: 'This page cannot code in this browser'});
+    await alert.waitFor({timeout: 2000});
+    assert.ok(Date.now() - started < 3000);
+    await page.waitForTimeout(400);  // longer than the delay before progress shows
+    assert.equal(await page.locator('#busy').isVisible(), false, 'no progress');
+    for (const name of ['Copy', 'Open a file…', 'Try an example']) {
+      assert.equal(await page.getByRole('button', {name}).isDisabled(), true, `${name} disabled`);
+    }
+    assert.equal(await page.getByLabel('Text', {exact: true}).isDisabled(), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'trouble', 'the focus is on the message');
+    return alert.textContent();
+  }
+
+  for (const [missing, words] of [['Worker', /background worker/], ['WebAssembly', /WebAssembly/]]) {
+    test(`a browser without ${missing}`, async () => {
+      const page = await browser.newPage();
+      await page.addInitScript((name) => { delete window[name]; }, missing);
+      assert.match(await refusedStart(page, `${origin}/index.html`), words);
+      await page.close();
+    });
+  }
+
+  test('a host whose Content-Security-Policy forbids the worker', async () => {
+    const strict = await startServer({'content-security-policy': 'default-src \'self\''});
+    const page = await browser.newPage();
+    assert.match(await refusedStart(page, `${strict.origin}/index.html`), /security policy/);
+    await page.close();
+    strict.close();
+  });
+
+  test('a host with the Content-Security-Policy of docs/web.md', async () => {
+    const docs = readFileSync(new URL('../../docs/web.md', import.meta.url), 'utf8');
+    const policy = docs.match(/Content-Security-Policy: (.+)/)[1].replace(/`/g, '').trim();
+    const host = await startServer({'content-security-policy': policy});
+    const {page, errors} = await openPage('#mode=encode&shift=2&group=4', host.origin);
+    await setUp(page, {mode: 'encode', text: 'This is a test'});
+    assert.equal(await result(page), '2210 1121 0211 2102 0302 2207 2122');
+    assert.equal(await page.locator('#trouble').textContent(), '');
+    assert.deepEqual(errors, []);
+    await page.close();
+    host.close();
   });
 });
 
@@ -402,13 +701,14 @@ describe('the page for people', () => {
     const outline = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
     assert.notEqual(outline, 'none', 'the focus is visible');
     await page.keyboard.type('2');
-    await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'open');
-    await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
+    for (const id of ['example', 'open', 'clear', 'text']) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), id);
+    }
     const before = await runs(page);
     await page.keyboard.type('2210 1121');
     await settled(page, before);
+    await page.waitForFunction(() => document.body.dataset.running === 'false');
     const shift = await page.getByLabel('Shift', {exact: true}).inputValue();
     assert.match(shift, /^0?2$/);
     assert.equal(await result(page), native('velunpack', ['-s', shift], '2210 1121'));
@@ -416,15 +716,22 @@ describe('the page for people', () => {
   });
 
   for (const scheme of ['light', 'dark']) {
-    test(`axe-core finds nothing serious, ${scheme} scheme`, async () => {
+    test(`axe-core with WCAG AAA and experimental rules finds nothing serious, ${scheme} scheme`, async () => {
       const {page} = await openPage();
       await page.emulateMedia({colorScheme: scheme});
-      await setUp(page, {mode: 'encode', shift: 'x', text: 'Checked for access'});
-      for (const mode of ['encode', 'crack']) {
-        await setUp(page, {mode, shift: mode === 'crack' ? '0' : 'x'});
+      await setUp(page, {mode: 'encode', shift: '2', text: 'Checked for access'});
+      for (const mode of ['encode', 'decode', 'crack', 'refused']) {
+        if (mode === 'refused') {
+          await setUp(page, {mode: 'encode', shift: 'x'});
+        } else {
+          await setUp(page, {mode, shift: '2', text: mode === 'encode' ? '2210 1121 0211' : 'Checked 4 access!'});
+        }
         await page.locator('#help').evaluate((details) => { details.open = true; });
         await page.addScriptTag({content: axeSource});
-        const found = await page.evaluate(async () => (await axe.run()).violations
+        const found = await page.evaluate(async () => (await axe.run(document, {
+          runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag2aaa', 'wcag21a', 'wcag21aa', 'wcag22aa',
+            'best-practice', 'experimental']},
+        })).violations
             .filter((v) => v.impact === 'serious' || v.impact === 'critical')
             .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
         assert.deepEqual(found, [], `${mode}: ${found.join('; ')}`);
@@ -433,21 +740,47 @@ describe('the page for people', () => {
     });
   }
 
-  test('screenshots at desktop and phone width, no sideways scrolling at 360 px', async () => {
-    const {page} = await openPage('#mode=encode&shift=2&group=4&line=0');
-    await setUp(page, {mode: 'encode', text: 'This is a test'});
-    await page.locator('#help summary').click();
-    await page.screenshot({path: join(outputDir, 'page-desktop.png'), fullPage: true});
-    await page.locator('#help summary').click();
-    await page.setViewportSize({width: 360, height: 780});
-    await page.emulateMedia({colorScheme: 'dark'});
-    for (const mode of ['encode', 'decode', 'crack']) {
-      await setUp(page, {mode, text: mode === 'encode' ? 'This is a test' : '2210 1121 0211 2102 0302 2207 2122'});
-      const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
-      assert.ok(widths[0] <= widths[1], `${mode}: the page is ${widths[0]} px wide in ${widths[1]}`);
+  test('screenshots: 1280 and 360 px, light and dark, each mode, an error, a failure to start', async () => {
+    const {page} = await openPage();
+    const example = 'Meet me at the old mill at 9 tonight. Bring the map!';
+    const code = native('velpack', ['-s', '3', '-g', '5', '-l', '4'], example);
+    for (const [width, height] of [[1280, 900], [360, 780]]) {
+      await page.setViewportSize({width, height});
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({colorScheme: scheme});
+        for (const mode of ['encode', 'decode', 'crack']) {
+          await setUp(page, {mode, shift: '3', text: mode === 'encode' ? example : code,
+            ...(mode === 'encode' ? {group: '5', line: '4'} : {})});
+          const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+          assert.ok(widths[0] <= widths[1], `${mode}: the page is ${widths[0]} px wide in ${widths[1]}`);
+          await page.screenshot({path: join(outputDir, `page-${width}-${scheme}-${mode}.png`), fullPage: true});
+          if (width === 1280 && scheme === 'light' && mode === 'encode') {
+            // The picture of the page in the README (docs/web-page.png).
+            await page.getByLabel('Line size').blur();
+            const footer = await page.locator('footer').boundingBox();
+            await page.screenshot({path: join(outputDir, 'web-page.png'),
+              clip: {x: 216, y: 0, width: 848, height: Math.ceil(footer.y + footer.height + 16)}});
+          }
+        }
+        await setUp(page, {mode: 'encode', shift: '3x'});
+        await page.screenshot({path: join(outputDir, `page-${width}-${scheme}-refused.png`), fullPage: true});
+        await setUp(page, {mode: 'encode', shift: '3'});
+      }
+      if (width === 360) {
+        const header = await page.locator('header').boundingBox();
+        assert.ok(header.y + header.height <= height / 8 * 1.1, `the title and privacy note take ${header.height} px of ${height}`);
+      }
     }
-    await page.screenshot({path: join(outputDir, 'page-phone-dark.png'), fullPage: true});
     await page.close();
+    const failed = await browser.newPage();
+    await failed.addInitScript(() => { delete window.WebAssembly; });
+    await failed.goto(`${origin}/index.html`);
+    await failed.getByRole('alert').filter({hasText: 'cannot code'}).waitFor();
+    await failed.screenshot({path: join(outputDir, 'page-1280-light-failed.png'), fullPage: true});
+    await failed.setViewportSize({width: 360, height: 780});
+    await failed.emulateMedia({colorScheme: 'dark'});
+    await failed.screenshot({path: join(outputDir, 'page-360-dark-failed.png'), fullPage: true});
+    await failed.close();
   });
 });
 
@@ -464,14 +797,34 @@ describe('offline and private', () => {
     await page.close();
   });
 
-  test('from a web server: no request beyond the page\'s own files', async () => {
-    served.length = 0;
-    const {page, strays} = await openPage();
+  test('from a web server: installable, nothing asked for beyond its own files, and offline once loaded', async () => {
+    const host = await startServer();
+    const {page, strays, errors} = await openPage('#mode=encode&shift=2&group=4', host.origin);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 20000});
+    const session = await browser.newCDPSession(page);
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const manifest = await session.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
     await setUp(page, {mode: 'crack', text: '24212 82831 16023 13428 20'});
     await setUp(page, {mode: 'encode', text: 'nothing leaves'});
     assert.deepEqual(strays, []);
-    assert.deepEqual([...new Set(served)].sort(), ['/app.js', '/index.html', '/style.css', '/worker-source.js']);
-    assert.match(await page.locator('.private').textContent(), /never leaves this page/);
+    const files = new Set(['/', ...readdirSync(site).map((name) => '/' + name)]);
+    assert.deepEqual(host.served.filter((path) => !files.has(path)), []);
+    assert.match(await page.locator('.private').textContent(), /Nothing you type or open is sent anywhere/);
+
+    // The network gone, the server gone: the page reloads and codes.
+    host.close();
+    await browser.setOffline(true);
+    try {
+      await page.reload();
+      await settled(page, 0);
+      await setUp(page, {mode: 'encode', text: 'This is a test'});
+      assert.equal(await result(page), '2210 1121 0211 2102 0302 2207 2122');
+    } finally {
+      await browser.setOffline(false);
+    }
+    assert.deepEqual(errors, []);
     await page.close();
   });
 });

@@ -7,7 +7,8 @@
 // far, velweb_input(n) gives room for the next piece of input, velweb_feed(n)
 // codes it, velweb_finish() ends the input. Output gathers in one buffer that
 // the script copies out and empties (velweb_output, velweb_output_size,
-// velweb_take_output) whenever it likes.
+// velweb_take_output) whenever it likes. The output is the programs' bytes,
+// final line feed included.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/integer.hpp"
 #include "cli/options.hpp"
 #include "cli/programs.hpp"
 #include "crack/scorer.hpp"
@@ -91,12 +93,11 @@ private:
 // The options of velpack; velunpack's -s is the same flag with the same
 // parsing, so one set serves both.
 cli::EncoderOptions options;
-std::string message;
 
 std::optional<vel::Encoder> encoder;
 std::optional<vel::Decoder> decoder;
 Mode mode = Mode::encode;
-bool lineStarted = false;  // encode: a line has begun, so a line feed comes before the next one
+bool lineOpen = true;  // encode: a line has begun and is not ended yet (an empty input is one empty line)
 Bytes input;
 Bytes output;
 Bytes readings;  // crack: the text under shift 0
@@ -142,10 +143,13 @@ bool finishAll(Coder& coder, Bytes& out, const Bound& bound) {
 const auto encoderBound = [](std::uint64_t size) { return vel::encodedSizeBound(size, encoderSettings()); };
 const auto decoderBound = [](std::uint64_t size) { return vel::decodedSizeBound(size); };
 
-// Encode: every line feed ends a line, which is finished and followed by a
-// line feed; the next line is coded by the same encoder, started over.
+// Encode: every line is coded as velpack codes its first line, and ends
+// with a line feed as velpack's output does; the next line is coded by the
+// same encoder, started over. A line feed at the very end of the input ends
+// the last line and begins no empty one.
 bool encodeLines(std::span<const unsigned char> in) {
     while (!in.empty()) {
+        lineOpen = true;
         const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(in.data(), '\n', in.size()));
         const std::size_t lineSize = lineFeed == nullptr ? in.size() : static_cast<std::size_t>(lineFeed - in.data());
         if (!feedAll(*encoder, in.first(lineSize), output, encoderBound)) {
@@ -158,6 +162,7 @@ bool encodeLines(std::span<const unsigned char> in) {
             return false;
         }
         encoder->reset();
+        lineOpen = false;
         in = in.subspan(lineSize + 1);
     }
     return true;
@@ -167,8 +172,10 @@ bool encodeLines(std::span<const unsigned char> in) {
 
 // Takes the text of a field as the programs take their flag's value: field 0
 // is -s, 1 is -g, 2 is -l. An empty text is the flag left out (its default).
-// Returns 0, or 1 when the programs would refuse the value; velweb_message
-// then holds their message.
+// Returns what the programs make of it: 0 taken, 1 not a number they read,
+// 2 a number above the flags' range, 3 one below it (a refused value leaves
+// the field's last good value in place). The words for people are the
+// page's.
 VELWEB_EXPORT int velweb_option(int field, const char* text, std::size_t length) {
     static constexpr std::array<std::string_view, 3> flags = {"-s", "-g", "-l"};
     if (field < 0 || field >= static_cast<int>(flags.size())) {
@@ -180,18 +187,36 @@ VELWEB_EXPORT int velweb_option(int field, const char* text, std::size_t length)
     const std::array<const char*, 2> arguments = {flags[static_cast<std::size_t>(field)].data(), value.c_str()};
     const cli::ParseResult parsed = length == 0 ? cli::ParseResult{} : cli::parseArguments(set, arguments);
     if (parsed.outcome != cli::ParseOutcome::proceed) {
-        message = parsed.message;
+        // The flag and its value were given as a pair, so what the parser
+        // refused is the number itself.
+        if (cli::parseInteger(value).error == cli::IntegerError::range) {
+            return value.starts_with('-') ? 3 : 2;
+        }
         return 1;
     }
     std::int64_t* targets[] = {&options.shift, &options.groupSize, &options.lineSize};
     const std::int64_t* sources[] = {&values.shift, &values.groupSize, &values.lineSize};
     *targets[field] = *sources[field];
-    message.clear();
     return 0;
 }
 
-VELWEB_EXPORT const char* velweb_message() {
-    return message.c_str();
+// How many symbols velpack makes of text as a line, with no shift and no
+// layout: the page asks it of "A", a character and "A" to learn whether the
+// character is kept or dropped. Returns -1 when memory runs out.
+VELWEB_EXPORT int velweb_symbols(const char* text, std::size_t length) {
+    try {
+        static vel::Encoder counter(vel::EncoderSettings{});
+        counter.reset();
+        Bytes code;
+        const auto bound = [](std::uint64_t size) { return vel::encodedSizeBound(size, vel::EncoderSettings{}); };
+        const std::span<const unsigned char> line(reinterpret_cast<const unsigned char*>(text), length);
+        if (!feedAll(counter, line, code, bound) || !finishAll(counter, code, bound)) {
+            return -1;
+        }
+        return static_cast<int>(code.size() / 2);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 // Starts a job: 0 encode (velpack, line by line), 1 decode (velunpack), 2
@@ -200,7 +225,7 @@ VELWEB_EXPORT int velweb_begin(int jobMode) {
     mode = static_cast<Mode>(jobMode);
     output.clear();
     readings.clear();
-    lineStarted = false;
+    lineOpen = true;
     try {
         if (mode == Mode::encode) {
             encoder.emplace(encoderSettings());
@@ -242,9 +267,12 @@ VELWEB_EXPORT int velweb_feed(std::size_t size) {
 VELWEB_EXPORT int velweb_finish() {
     switch (mode) {
         case Mode::encode:
-            return finishAll(*encoder, output, encoderBound) ? 0 : 1;
+            if (!lineOpen) {
+                return 0;
+            }
+            return finishAll(*encoder, output, encoderBound) && output.append("\n") ? 0 : 1;
         case Mode::decode:
-            return finishAll(*decoder, output, decoderBound) ? 0 : 1;
+            return finishAll(*decoder, output, decoderBound) && output.append("\n") ? 0 : 1;
         case Mode::crack:
             return finishAll(*decoder, readings, decoderBound) ? 0 : 1;
     }
@@ -284,25 +312,28 @@ VELWEB_EXPORT std::size_t velweb_reading_size() {
 }
 
 // Crack: appends to the output the symbols [from, from + count) of the
-// reading with shift, as velcrack prints them: the reading's line begins
-// with the shift and a tab, and a line feed comes before every line but the
-// first (index 0). Returns 0, or 1 when memory runs out.
-VELWEB_EXPORT int velweb_candidate(int index, int shift, std::size_t from, std::size_t count) {
+// reading with shift. With head, as velcrack prints its line: the shift and
+// a tab first; without, as velunpack -s shift prints its output. The piece
+// that reaches the end of the reading is followed by a line feed. Returns 0,
+// or 1 when memory runs out.
+VELWEB_EXPORT int velweb_candidate(int shift, int head, std::size_t from, std::size_t count) {
     const std::string_view text = readings.view().substr(std::min(from, readings.size()));
     const std::string_view piece = text.substr(0, count);
-    if (from == 0) {
-        std::string head = index == 0 ? "" : "\n";
-        head += std::to_string(shift);
-        head += '\t';
-        if (!output.append(head)) {
+    if (from == 0 && head != 0) {
+        std::string line = std::to_string(shift);
+        line += '\t';
+        if (!output.append(line)) {
             return 1;
         }
     }
-    if (!output.reserveMore(piece.size())) {
+    if (!output.reserveMore(piece.size() + 1)) {
         return 1;
     }
     crack::rotateSymbols(piece, shift, output.spare().data());
     output.grow(piece.size());
+    if (piece.size() == text.size()) {
+        output.append("\n");
+    }
     return 0;
 }
 

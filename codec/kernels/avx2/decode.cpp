@@ -288,6 +288,38 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
+// Input bytes whose kept bytes are decoded before the next are kept: the
+// kept bytes stay in the first level of cache between the two.
+constexpr std::size_t fusedChunk = 2048;
+
+VEL_AVX2_TARGET
+const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, const unsigned char* p,
+                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
+                                 char*& out) noexcept {
+    std::size_t held = count;
+    char* o = out;
+    while (end - p >= 32) {
+        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
+        unsigned char* k = kept + held;
+        const unsigned char* const from = p;
+        p = keepAscii(made, p, stop, k);
+        const auto size = static_cast<std::size_t>(k - kept);
+        const std::size_t used = decodePairs(tables, kept, size, o);
+        held = size - used;
+        // The rest (fewer than 64) to the front.
+        const __m256i rest0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + used));
+        const __m256i rest1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + used + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept), rest0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + 32), rest1);
+        if (p == from || stop - p >= 32) {
+            break;  // a block that is not ASCII
+        }
+    }
+    count = held;
+    out = o;
+    return p;
+}
+
 // The AVX2 kernel's part of a decoder: the shuffles that keep bytes, where
 // there is memory for them (the table of the process, taken zeroed by
 // std::calloc, which leaves a large block's fresh pages untouched, so only
@@ -305,6 +337,12 @@ public:
     VEL_AVX2_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
                                             char*& out) noexcept override {
         return avx2Kernel::decodePairs(tables_, bytes, count, out);
+    }
+
+    VEL_AVX2_TARGET const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end,
+                                                     unsigned char* kept, std::size_t& count,
+                                                     char*& out) noexcept override {
+        return avx2Kernel::keepDecoded(tables_, inUse_, p, end, kept, count, out);
     }
 
     void inputIsLong() noexcept override { inUse_ = shuffles_; }

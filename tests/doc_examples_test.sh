@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs the examples of the manual pages with the built programs. In every
-# example block (.EX to .EE), a line "$ command", with the lines "> ..." that
-# continue it, is run by bash in a scratch directory with velpack,
-# velunpack and velcrack on PATH; the lines after it, up to the next command, are its
-# expected standard output. Trailing spaces, which a page cannot show, are
-# not compared. Commands that pipe into veltrane, which is not part of this
-# project, are skipped.
-# Usage: man_examples_test.sh VELPACK VELUNPACK VELCRACK PAGE...
+# Runs the examples of the manual pages and of the README with the built
+# programs, so that an example that no longer holds fails. The examples are
+# the blocks .EX to .EE of a page (PAGE.1) and the ```console blocks of a
+# Markdown file (FILE.md). In each, a line "$ command", with the lines
+# "> ..." that continue it, is run by bash in a scratch directory with
+# velpack, velunpack and velcrack on PATH; the lines after it, up to the
+# next command, are its expected standard output. Trailing spaces, which a
+# page cannot show, are not compared. Commands that pipe into veltrane,
+# which is not part of this project, are skipped.
+# Usage: doc_examples_test.sh VELPACK VELUNPACK VELCRACK FILE...
 set -uo pipefail
 velpack=$(realpath "$1") velunpack=$(realpath "$2") velcrack=$(realpath "$3")
 shift 3
@@ -34,8 +36,9 @@ run_example() {
     local actual
     actual=$(cd "$work/run" && bash -c "$command" 2>/dev/null | sed 's/ *$//')
     examples=$((examples + 1))
-    if [[ $actual != "${expected%$'\n'}" ]]; then
-        printf 'FAIL: %s: $ %s\n--- expected\n%s--- actual\n%s\n' "$page" "$command" "$expected" "$actual"
+    expected=$(sed 's/ *$//' <<<"${expected%$'\n'}")
+    if [[ $actual != "$expected" ]]; then
+        printf 'FAIL: %s: $ %s\n--- expected\n%s\n--- actual\n%s\n' "$page" "$command" "$expected" "$actual"
         failures=$((failures + 1))
     fi
     command=''
@@ -52,7 +55,7 @@ for page in "$@"; do
     before=$examples
     command='' expected='' continuing=''
     while IFS= read -r line; do
-        if [[ $line == '.EX' || $line == '.EE' ]]; then
+        if [[ $line == '.EX' || $line == '.EE' || $line == '```'* ]]; then
             run_example
         elif [[ $line == '$ '* ]]; then
             run_example
@@ -63,7 +66,11 @@ for page in "$@"; do
             continuing=
             expected+=$line$'\n'
         fi
-    done < <(sed -n '/^\.EX$/,/^\.EE$/p' "$page" | plain)
+    done < <(if [[ $page == *.md ]]; then
+        sed -n '/^```console$/,/^```$/p' "$page"
+    else
+        sed -n '/^\.EX$/,/^\.EE$/p' "$page" | plain
+    fi)
     if ((examples == before)); then
         echo "FAIL: $page: no example found"
         failures=$((failures + 1))
