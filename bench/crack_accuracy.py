@@ -180,6 +180,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--misses", action="store_true", help="list the messages the last build ranks wrong")
     parser.add_argument("--words", action="store_true", help="single held-out words of a word list instead")
+    parser.add_argument("--source", action="append", choices=SOURCES,
+                        help="measure this source only (the messages are those of a whole run); may be given again")
     args = parser.parse_args()
     builds = []
     for given in args.build or [os.path.join(ROOT, "build")]:
@@ -204,6 +206,8 @@ def main():
             for band, shortest, longest, goal, goal_three in BANDS:
                 texts = messages(held_out[source], generator.normalise, shortest, longest, args.samples, rng)
                 seeds = [rng.getrandbits(64) for _ in texts]
+                if args.source and source not in args.source:
+                    continue
                 results = list(pool.map(lambda ts: trial(builds, *ts), zip(texts, seeds)))
                 line = f"{source:<10}{band:<7}"
                 for b in range(len(builds)):

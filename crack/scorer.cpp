@@ -78,9 +78,9 @@ std::optional<unsigned> lexiconWordCost(std::string_view wanted) noexcept {
         return std::nullopt;
     }
     const std::string_view words = byLength[length];
-    const auto blocks = model::lexiconBlocks().subspan(model::lexiconFirstBlocks()[length],
-                                                       std::size_t{model::lexiconFirstBlocks()[length + 1]} -
-                                                           model::lexiconFirstBlocks()[length]);
+    const std::size_t first = model::lexiconFirstBlocks()[length];
+    const std::size_t last = model::lexiconFirstBlocks()[length + 1];
+    const auto blocks = model::lexiconBlocks().subspan(first, last - first);
     // The first block whose first word comes after the wanted one.
     std::size_t low = 0;
     std::size_t high = blocks.size();

@@ -57,21 +57,34 @@ TEST(Scorer, EnglishReadingComesFirst) {
 // The reading that comes first for a short message encoded with shift 11:
 // a real word, however rare, never loses to a string that is no word. Two
 // words can truly compete (LOG and TWO are one rotation apart): either may
-// come first, and the other among the first three (so can PDF and MAC).
+// come first, and the true one is among the first three (PDF and MAC too).
 TEST(Scorer, RealWordBeatsNoWord) {
     struct Case {
         const char* message;
+        int shift;
         std::vector<std::string> first;  // the readings allowed first
     };
     const Case cases[] = {
-        {"ZIP", {"ZIP"}},     {"DOT", {"DOT"}},     {"INFO", {"INFO"}},   {"HTML", {"HTML"}},
-        {"URL", {"URL"}},     {"CSV", {"CSV"}},     {"SLUMP", {"SLUMP"}}, {"IDOLS", {"IDOLS"}},
-        {"SWOON", {"SWOON"}}, {"SLUG", {"SLUG"}},   {"TIER", {"TIER"}},   {"KOALA", {"KOALA"}},
-        {"PDF", {"PDF", "MAC"}},     {"USB", {"USB"}},     {"LOG", {"LOG", "TWO"}}, {"TWO", {"TWO", "LOG"}},
-        {"MEETATNOON", {"MEETATNOON"}}, {"THEFLAGISHERE", {"THEFLAGISHERE"}},
+        {"ZIP", 11, {"ZIP"}},
+        {"DOT", 11, {"DOT"}},
+        {"INFO", 11, {"INFO"}},
+        {"HTML", 11, {"HTML"}},
+        {"URL", 11, {"URL"}},
+        {"CSV", 11, {"CSV"}},
+        {"SLUMP", 11, {"SLUMP"}},
+        {"IDOLS", 11, {"IDOLS"}},
+        {"SWOON", 11, {"SWOON"}},
+        {"SLUG", 11, {"SLUG"}},
+        {"TIER", 11, {"TIER"}},
+        {"KOALA", 11, {"KOALA"}},
+        {"PDF", 11, {"PDF", "MAC"}},
+        {"USB", 11, {"USB"}},
+        {"LOG", 11, {"LOG", "TWO"}},
+        {"TWO", 11, {"TWO", "LOG"}},
+        {"MEETATNOON", 11, {"MEETATNOON"}},
+        {"THEFLAGISHERE", 11, {"THEFLAGISHERE"}},
     };
-    constexpr int shift = 11;
-    for (const auto& [message, first] : cases) {
+    for (const auto& [message, shift, first] : cases) {
         const std::string text = underShiftZero(message, shift);
         const auto ranking = rank(text);
         std::string reading(text.size(), '\0');
