@@ -13,7 +13,7 @@
 # Usage: bench/crack_speed.sh BUILD_DIR [ROUNDS [SIZE [WORK]]]
 set -euo pipefail
 build=$1 rounds=${2:-5} size=${3:-1024} work=${4:-/tmp/velcrack-speed}
-velpack=$build/velpack/velpack velunpack=$build/velunpack/velunpack velcrack=$build/velcrack/velcrack
+velpack=$build/velpack/velpack
 mkdir -p "$work"
 input=$work/gpl-$size.code
 if [[ ! -f $input ]]; then
