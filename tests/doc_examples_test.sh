@@ -67,6 +67,7 @@ for page in "$@"; do
             expected+=$line$'\n'
         fi
     done < <(if [[ $page == *.md ]]; then
+        # shellcheck disable=SC2016 # the fences, not an expansion
         sed -n '/^```console$/,/^```$/p' "$page"
     else
         sed -n '/^\.EX$/,/^\.EE$/p' "$page" | plain

@@ -16,6 +16,11 @@ trap 'rm -rf "$prefix"' EXIT
 for page in velpack.1 velunpack.1 velcrack.1; do
     cmp "$source/man/$page" "$prefix/$mandir/man1/$page" || fail "manual page $page not installed as it is"
 done
+for package in velpack libvel-dev; do
+    for file in LICENSE NOTICE; do
+        cmp "$source/$file" "$prefix/share/doc/$package/$file" || fail "$file not installed for $package"
+    done
+done
 check_installed_programs "$prefix/$bindir"
 
 # The installed tree does not depend on where it was installed.

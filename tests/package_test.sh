@@ -2,7 +2,7 @@
 # Makes the packages with cpack into a temporary directory, checks what they
 # hold and runs the programs from each unpacked package. Where lintian is
 # installed, any error or warning it reports on the .deb packages fails the
-# test.
+# test (unless VEL_LINTIAN=OFF in the environment).
 # Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION [ARCHITECTURE]
 # ARCHITECTURE is the Debian architecture of a cross-build; by default the
 # build machine's.
@@ -93,7 +93,9 @@ if [[ $generators == *DEB* ]]; then
             fail "the changelog's last entry is not $version: $(gzip -dc "$doc/changelog.gz" | head -1)"
     done
 
-    if command -v lintian >/dev/null; then
+    if [[ ${VEL_LINTIAN:-ON} == OFF ]]; then
+        echo "lintian left out for this build (VEL_LINTIAN=OFF)"
+    elif command -v lintian >/dev/null; then
         # Errors and warnings only; as root lintian says it would rather not
         # run so.
         report=$(lintian --fail-on none "$deb" "$dev" 2>&1 | grep -v '^running with root privileges' || true)

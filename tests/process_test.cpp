@@ -585,8 +585,11 @@ TEST(AllPrograms, KernelNamedByTheEnvironment) {
         for (const std::string& program : {velpack, velunpack, velcrack}) {
             const auto result = runWith(program, {}, "01\n", kernel);
             EXPECT_EQ(result.out, "");
-            const std::string start =
-                program + ": VEL_KERNEL: kernel \"" + (kernel == "\x01" ? "\\x01" : kernel) + "\" " + why;
+            std::string start = program;
+            start += ": VEL_KERNEL: kernel \"";
+            start += kernel == "\x01" ? "\\x01" : kernel;
+            start += "\" ";
+            start += why;
             const std::string end = "; kernels that run here: " + running + "\n";
             EXPECT_EQ(result.err.substr(0, start.size()), start);
             EXPECT_TRUE(result.err.ends_with(end)) << result.err;

@@ -69,7 +69,7 @@ inline constexpr FeatureSet avx512Needs = bit(Feature::zmmState) | bit(Feature::
 inline std::vector<std::string_view> lacking(FeatureSet has, FeatureSet needs) {
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < featureNames.size(); ++i) {
-        if ((needs & ~has) >> i & 1U) {
+        if (((needs & ~has) >> i & 1U) != 0) {
             names.push_back(featureNames[i]);
         }
     }
