@@ -61,20 +61,22 @@ const Kernel& forCoder(std::string_view name) {
     if (const Kernel* kernel = choose(name)) {
         return *kernel;
     }
+    const internal::KernelAvailability here = internal::kernelAvailability(name);
     std::string what = "kernel '" + std::string(name) + "'";
     if (fromEnvironment) {
         what += " (named by VEL_KERNEL)";
     }
-    bool isBuilt = false;
-    std::string runs;
-    for (const Kernel* kernel : built) {
-        isBuilt = isBuilt || kernel->name == name;
-        if (kernel->runs()) {
-            runs += (runs.empty() ? "" : ", ") + std::string(kernel->name);
-        }
+    what += here.built ? " does not run on this processor" : " is not built in";
+    for (std::size_t i = 0; i < here.lacks.size(); ++i) {
+        what += (i == 0 ? ": it needs " : i + 1 == here.lacks.size() ? " and " : ", ");
+        what += here.lacks[i];
     }
-    what += isBuilt ? " does not run on this processor" : " is not built in";
-    throw std::invalid_argument(what + " (kernels that run here: " + runs + ")");
+    what += " (kernels that run here:";
+    for (std::size_t i = 0; i < here.running.size(); ++i) {
+        what += (i == 0 ? " " : ", ");
+        what += here.running[i];
+    }
+    throw std::invalid_argument(what + ")");
 }
 
 }  // namespace kernels
