@@ -10,6 +10,15 @@
 #                                        everything (a .zip for Windows)
 include(CMakePackageConfigHelpers)
 
+# LLVM's strip (clang's choice) fails on statically linked glibc programs
+# ("... in section .rela.plt is not a symbol table") and leaves them
+# unstripped; binutils' strip, where it is installed, strips them.
+if(VEL_PROGRAMS_STATIC AND CMAKE_STRIP MATCHES "llvm-strip")
+  find_program(VEL_BINUTILS_STRIP NAMES strip)
+  if(VEL_BINUTILS_STRIP AND NOT CMAKE_CROSSCOMPILING)
+    set(CMAKE_STRIP ${VEL_BINUTILS_STRIP} CACHE FILEPATH "Path to a program." FORCE)
+  endif()
+endif()
 install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1 ${PROJECT_SOURCE_DIR}/man/velcrack.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
