@@ -83,7 +83,7 @@ count=0
 for unit in "${units[@]}"; do
   case $unit in
   tests/windows/*) continue ;;
-  examples/*) line="$unit -- -std=c++20 -Icodec/include" ;;
+  examples/*) line="$unit -- -std=c++20 -Icodec/include -I$build/codec/include" ;;
   codec/kernels/neon/*) line="--extra-arg=--target=aarch64-linux-gnu $unit" ;;
   *) line=$unit ;;
   esac

@@ -43,7 +43,7 @@ gtest=/usr/src/googletest/googletest
 codecTests=(differential_test encoder_test decoder_test)
 objects=$build/windows-objects
 mkdir -p "$objects" "$build/gtest"
-included=(-I"$gtest/include" -Icodec/include -Icli/include -Itests/support)
+included=(-I"$gtest/include" -Icodec/include -I"$build/codec/include" -Icli/include -Itests/support)
 {
     for source in gtest-all gtest_main; do
         [[ -f $build/gtest/$source.o ]] ||

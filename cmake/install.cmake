@@ -8,8 +8,6 @@
 #                                        DIR/share/doc/libvel-dev (component dev)
 #   cd build && cpack                    the .deb packages velpack and libvel-dev, and a .tar.gz of
 #                                        everything (a .zip for Windows)
-include(CMakePackageConfigHelpers)
-
 # LLVM's strip (clang's choice) fails on statically linked glibc programs
 # ("... in section .rela.plt is not a symbol table") and leaves them
 # unstripped; binutils' strip, where it is installed, strips them.
@@ -23,43 +21,12 @@ install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_B
 install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1 ${PROJECT_SOURCE_DIR}/man/velcrack.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 # The licence (MIT) and the notices of the texts behind velcrack's
-# statistics, with each component, in the documentation folder named after
-# its package.
-foreach(component_package IN ITEMS programs:velpack dev:libvel-dev)
-  string(REPLACE ":" ";" component_package ${component_package})
-  list(GET component_package 0 component)
-  list(GET component_package 1 package)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
-endforeach()
+# statistics, in the documentation folder named after the package
+# (cmake/library_install.cmake does the same for the library).
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velpack COMPONENT programs)
 
-# The codec as a library: find_package(vel CONFIG) gives the target
-# vel::codec; pkg-config --cflags --libs vel gives the same. Both find the
-# prefix from where their own file lies, so the tree can be moved.
-set(VEL_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vel)
-set(vel_library_targets vel_codec)
-if(TARGET vel_codec_shared)
-  list(APPEND vel_library_targets vel_codec_shared)
-endif()
-install(TARGETS ${vel_library_targets} EXPORT velTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/codec/include/vel/codec.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vel
-        COMPONENT dev)
-install(EXPORT velTargets NAMESPACE vel:: DESTINATION ${VEL_CMAKE_PACKAGE_DIR} COMPONENT dev)
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velConfig.cmake.in ${PROJECT_BINARY_DIR}/velConfig.cmake
-                              INSTALL_DESTINATION ${VEL_CMAKE_PACKAGE_DIR})
-# Versions with the same major number keep the contract of the header.
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/velConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/velConfig.cmake ${PROJECT_BINARY_DIR}/velConfigVersion.cmake
-        DESTINATION ${VEL_CMAKE_PACKAGE_DIR} COMPONENT dev)
-# pkg-config: the prefix is worked out from the file's own place.
-file(RELATIVE_PATH VEL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-string(REGEX REPLACE "/$" "" VEL_PC_TO_PREFIX "${VEL_PC_TO_PREFIX}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/vel.pc.in ${PROJECT_BINARY_DIR}/vel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+# The codec as a library: cmake/library_install.cmake.
 
 # The maintainer of the packages is whoever makes them. Unless set with
 # -DVEL_PACKAGE_CONTACT="Name <address>", it is taken, when first

@@ -88,6 +88,8 @@ COMPUTING = """
     ip jpeg jpg json lan laptop laptops lcd led linux log logged logging login logins logout logs mp3 mp4 ok
     online offline os pc pcs pdf pdfs pin pins png qr ram repo repos rom router rss sms spam sql ssd ssh tcp
     tv tvs txt udp unix url urls usb vpn wan web webcam website wifi wiki www xml yaml zip zipped zips
+    ascii async await bool cli enum enums gui hex int ints lambda regex sha stderr stdin stdout struct sudo
+    toml tuple tuples utf uuid
 """
 
 

@@ -1,11 +1,13 @@
 // Encodes and decodes a message with every kernel that runs here, through
 // output spans no larger than a call needs to make progress, each followed
 // by guard bytes that must stay as they were; uses one coder for several
-// messages with reset(), and checks that a moved-from coder does nothing.
+// messages with reset(), checks that a moved-from coder refuses to work,
+// and codes a message at once by the one-shot calls.
 // Prints one line per kernel and exits with status 0 when all went well.
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,19 +80,27 @@ int main() {
             decoder.reset();
             decodedAll += text + '|';
         }
-        // A coder moved from takes and produces nothing, and works again once
+        // A coder moved from refuses every call, and works again once
         // another is assigned to it.
         // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move): on purpose
         vel::Encoder moved = std::move(encoder);
         char room[256];
-        const vel::Progress idle = encoder.feed(std::string_view("abc"), room);
-        good = good && idle.taken == 0 && idle.produced == 0 && !idle.done && encoder.kernel().empty();
+        bool refused = false;
+        try {
+            static_cast<void>(encoder.feed(std::string_view("abc"), room));
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+        good = good && refused && encoder.kernel().empty();
         encoder = std::move(moved);
         // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
         std::string again;
         good = good && run(encoder, "ab", sizeof room, again) && again == "0304";
 
         good = good && decodedAll == "THIS IS A TEST|ATTACK AT DAWN 0530||AB|";
+        // The same at once, by the one-shot calls.
+        good = good &&
+               vel::decode(vel::encode(messages[1], encoding), {.shift = 2, .kernel = kernel}) == "ATTACK AT DAWN 0530";
         std::cout << std::left << std::setw(8) << kernel << ' ' << decodedAll << '\n';
     }
     std::cout << (good ? "vel-example: all kernels agree\n" : "vel-example: FAILED\n");

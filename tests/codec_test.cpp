@@ -127,6 +127,25 @@ TEST(Codec, ReadingsWithOtherShiftsRotate) {
     }
 }
 
+TEST(Codec, OneShotCallsGiveWhatTheProgramsGive) {
+    const vel::EncoderSettings groups{.shift = 2, .groupSize = 4};
+    EXPECT_EQ(vel::encode("This is a test", groups), "2210 1121 0211 2102 0302 2207 2122");
+    // The first line alone, as velpack reads it; white space trimmed.
+    EXPECT_EQ(vel::encode("  Hello \r\nworld", groups), "1007 1414 17");
+    EXPECT_EQ(vel::encode(""), "");
+    EXPECT_EQ(vel::decode("2210 1121 0211 2102\n0302 2207 2122\n", {.shift = 2}), "THIS IS A TEST");
+    EXPECT_EQ(vel::decode("1"), "");
+    const std::string longText(300000, 'a');
+    EXPECT_EQ(vel::decode(vel::encode(longText, {.shift = 5, .groupSize = 3}), {.shift = 5}), std::string(300000, 'A'));
+    EXPECT_THROW(static_cast<void>(vel::encode("a", {.kernel = "no such kernel"})), std::invalid_argument);
+}
+
+TEST(Codec, VersionOfTheProject) {
+    EXPECT_EQ(vel::version(), VEL_PROJECT_VERSION);
+    EXPECT_EQ(vel::version(), std::to_string(VEL_VERSION_MAJOR) + "." + std::to_string(VEL_VERSION_MINOR) + "." +
+                                  std::to_string(VEL_VERSION_PATCH));
+}
+
 // The loop of the header's example, for either coder: feed until done,
 // then finish until done. It must end on a coder in any state, with the
 // result or an exception.

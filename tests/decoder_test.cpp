@@ -158,6 +158,7 @@ TEST(Decoder, ThreadsDecodeAtOnce) {
         }
         std::vector<std::string> results(4);
         std::vector<std::thread> threads;
+        threads.reserve(results.size());
         for (std::string& result : results) {
             threads.emplace_back([&, kernel] { result = reference::decodeInPieces(input, 4, {}, kernel); });
         }

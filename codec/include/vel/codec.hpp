@@ -80,21 +80,19 @@
 //   it) and std::bad_alloc when memory runs out.
 #pragma once
 
+#if !defined(__cplusplus) || (__cplusplus < 202002L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 202002L))
+#error "vel/codec.hpp needs C++20 (for example -std=c++20); from C or an older C++, include vel/vel.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
-// What a shared build of the library (CMake option VEL_SHARED) exports:
-// the functions and classes of this header; everything else in it is
-// hidden.
-#if defined(__GNUC__) && !defined(_WIN32)
-#define VEL_API __attribute__((visibility("default")))
-#else
-#define VEL_API
-#endif
+#include "vel/version.h"
 
 namespace vel {
 
@@ -207,6 +205,20 @@ constexpr std::uint64_t decodedSizeBound(std::uint64_t inputSize) noexcept {
 VEL_API std::span<const std::string_view> builtKernels() noexcept;
 VEL_API bool kernelRuns(std::string_view name) noexcept;
 
+// The version of the library in use, as VEL_VERSION_STRING ("1.0.0") had
+// it when the library was built.
+VEL_API std::string_view version() noexcept;
+
+// One-shot calls: the whole result of one text at once, through a coder
+// made for the call (a few microseconds). encode gives velpack's code text
+// of the text as its one line, that is of the text up to its first line
+// feed, without the line feed that velpack ends it with; decode gives
+// velunpack's reading of the code text, without its final line feed. They
+// throw as the constructors below do, and std::length_error where the
+// result cannot be held in memory.
+VEL_API std::string encode(std::string_view text, const EncoderSettings& settings = {});
+VEL_API std::string decode(std::string_view code, const DecoderSettings& settings = {});
+
 // Encodes one line of UTF-8 text (without its line feed), fed in pieces of
 // any size. White space (Unicode White_Space) is trimmed at both ends; the
 // letters A to Z in either case, the digits, the space, U+0131 (as I) and
@@ -226,9 +238,7 @@ public:
 
     // Takes the next piece of the line (see the contract at the top).
     [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out);
-    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) {
-        return feed(detail::bytesOf(in), out);
-    }
+    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) { return feed(detail::bytesOf(in), out); }
     // Ends the line: drops the white space at its end. Call again, with
     // fresh room, until done.
     [[nodiscard]] Progress finish(std::span<char> out);
@@ -241,7 +251,7 @@ public:
     [[nodiscard]] std::string_view kernel() const noexcept;
 
 private:
-    struct State;
+    struct VEL_HIDDEN State;
     std::unique_ptr<State> state_;
 };
 
@@ -260,9 +270,7 @@ public:
 
     // Takes the next piece of the input (see the contract at the top).
     [[nodiscard]] Progress feed(std::span<const unsigned char> in, std::span<char> out);
-    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) {
-        return feed(detail::bytesOf(in), out);
-    }
+    [[nodiscard]] Progress feed(std::string_view in, std::span<char> out) { return feed(detail::bytesOf(in), out); }
     // Ends the input: a byte left without the second of its pair is
     // ignored. Call again, with fresh room, until done.
     [[nodiscard]] Progress finish(std::span<char> out);
@@ -272,7 +280,7 @@ public:
     [[nodiscard]] std::string_view kernel() const noexcept;
 
 private:
-    struct State;
+    struct VEL_HIDDEN State;
     std::unique_ptr<State> state_;
 };
 
