@@ -8,19 +8,23 @@
 #                                        DIR/share/doc/libvel-dev (component dev)
 #   cd build && cpack                    the .deb packages velpack and libvel-dev, and a .tar.gz of
 #                                        everything (a .zip for Windows)
+# LLVM's strip (clang's choice) fails on statically linked glibc programs
+# ("... in section .rela.plt is not a symbol table") and leaves them
+# unstripped; binutils' strip, where it is installed, strips them.
+if(VEL_PROGRAMS_STATIC AND CMAKE_STRIP MATCHES "llvm-strip")
+  find_program(VEL_BINUTILS_STRIP NAMES strip)
+  if(VEL_BINUTILS_STRIP AND NOT CMAKE_CROSSCOMPILING)
+    set(CMAKE_STRIP ${VEL_BINUTILS_STRIP} CACHE FILEPATH "Path to a program." FORCE)
+  endif()
+endif()
 install(TARGETS velpack velunpack velcrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/man/velpack.1 ${PROJECT_SOURCE_DIR}/man/velunpack.1 ${PROJECT_SOURCE_DIR}/man/velcrack.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 # The licence (MIT) and the notices of the texts behind velcrack's
-# statistics, with each component, in the documentation folder named after
-# its package.
-foreach(component_package IN ITEMS programs:velpack dev:libvel-dev)
-  string(REPLACE ":" ";" component_package ${component_package})
-  list(GET component_package 0 component)
-  list(GET component_package 1 package)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
-endforeach()
+# statistics, in the documentation folder named after the package
+# (cmake/library_install.cmake does the same for the library).
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velpack COMPONENT programs)
 
 # The codec as a library: cmake/library_install.cmake.
 
