@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${VEL_FUZZ_SECONDS:-45}
-build=build-ci-fuzz
+build="build-ci-fuzz"
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_WERROR=ON -DVEL_FUZZ=ON \
   -DBUILD_TESTING=OFF
 cmake --build "$build"
@@ -19,7 +19,8 @@ mkdir -p "$build/artifacts"
 rm -f "$build"/*.status
 # fuzz TARGET: runs it, its output in BUILD/TARGET.log and its exit status in
 # BUILD/TARGET.status; new inputs go to BUILD/corpus/TARGET, the committed
-# corpus stays as it is.
+# corpus stays as it is. (Run by xargs, through bash -c.)
+# shellcheck disable=SC2317
 fuzz() {
   local target=$1 work=$build/corpus/$1 status=0
   mkdir -p "$work"
@@ -31,6 +32,7 @@ fuzz() {
 export -f fuzz
 export build seconds
 echo "fuzz: ${targets[*]}, each for ${seconds} s, $(nproc) at a time"
+# shellcheck disable=SC2016
 printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I '{}' bash -c 'fuzz "$1"' _ '{}'
 
 failed=0
