@@ -31,8 +31,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
 # The maintainer of the packages is whoever makes them. Unless set with
 # -DVEL_PACKAGE_CONTACT="Name <address>", it is taken, when first
 # configuring, from the variables Debian's tools read (DEBFULLNAME and
-# DEBEMAIL, else EMAIL), else from git's user.name and user.email, else
-# from the account and the host's name.
+# DEBEMAIL, else EMAIL), else from git's user.name and user.email, else an
+# address under .invalid that says nobody was named.
 if(NOT DEFINED CACHE{VEL_PACKAGE_CONTACT})
   set(vel_contact_name "$ENV{DEBFULLNAME}")
   set(vel_contact_address "$ENV{DEBEMAIL}")
@@ -46,10 +46,12 @@ if(NOT DEFINED CACHE{VEL_PACKAGE_CONTACT})
     execute_process(COMMAND ${VEL_GIT} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                     OUTPUT_VARIABLE vel_contact_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
+  # Nobody named: an address that plainly reaches nobody (.invalid), rather
+  # than one made of the account and the host's name, such as root@localhost,
+  # which looks real and bounces (and which lintian refuses).
   if(vel_contact_address STREQUAL "")
-    cmake_host_system_information(RESULT vel_host QUERY FQDN)
-    set(vel_contact_name "$ENV{USER}")
-    set(vel_contact_address "$ENV{USER}@${vel_host}")
+    set(vel_contact_name "Unnamed vel packager")
+    set(vel_contact_address "packager@vel.invalid")
   endif()
   if(vel_contact_address MATCHES "<")  # already "Name <address>"
     set(vel_contact "${vel_contact_address}")
