@@ -84,13 +84,14 @@ TEST(Scorer, RealWordBeatsNoWord) {
         {"MEETATNOON", 11, {"MEETATNOON"}},
         {"THEFLAGISHERE", 11, {"THEFLAGISHERE"}},
     };
-    for (const auto& [message, shift, first] : cases) {
-        const std::string text = underShiftZero(message, shift);
+    for (const Case& c : cases) {
+        const std::string text = underShiftZero(c.message, c.shift);
         const auto ranking = rank(text);
         std::string reading(text.size(), '\0');
         crack::rotateSymbols(text, ranking[0], reading.data());
-        EXPECT_NE(std::find(first.begin(), first.end(), reading), first.end()) << message << " read as " << reading;
-        EXPECT_NE(std::find(ranking.begin(), ranking.begin() + 3, shift), ranking.begin() + 3) << message;
+        EXPECT_NE(std::find(c.first.begin(), c.first.end(), reading), c.first.end())
+            << c.message << " read as " << reading;
+        EXPECT_NE(std::find(ranking.begin(), ranking.begin() + 3, c.shift), ranking.begin() + 3) << c.message;
     }
 }
 
