@@ -62,10 +62,9 @@ const Kernel& forCoder(std::string_view name) {
         return *kernel;
     }
     const internal::KernelAvailability here = internal::kernelAvailability(name);
-    std::string what = "kernel '" + std::string(name) + "'";
-    if (fromEnvironment) {
-        what += " (named by VEL_KERNEL)";
-    }
+    std::string what = "kernel '";
+    what += name;
+    what += fromEnvironment ? "' (named by VEL_KERNEL)" : "'";
     what += here.built ? " does not run on this processor" : " is not built in";
     for (std::size_t i = 0; i < here.lacks.size(); ++i) {
         what += (i == 0 ? ": it needs " : i + 1 == here.lacks.size() ? " and " : ", ");
@@ -76,7 +75,8 @@ const Kernel& forCoder(std::string_view name) {
         what += (i == 0 ? " " : ", ");
         what += here.running[i];
     }
-    throw std::invalid_argument(what + ")");
+    what += ')';
+    throw std::invalid_argument(what);
 }
 
 }  // namespace kernels
