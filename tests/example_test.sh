@@ -70,7 +70,7 @@ run_quiet "$work/build.log" "$cmake" --build "$work/cmake"
 same_bytes vel-c-example "$work/cmake/vel-c-example"
 wrap=$(find "$work/cmake" -name 'libvel-wrap.so' | head -n 1)
 [[ -n $wrap ]] || fail "libvel-wrap.so not built"
-if [[ -z $flags ]]; then
+if [[ -z $flags ]] && command -v python3 >/dev/null; then
     python3 -c 'import ctypes, sys
 wrap = ctypes.CDLL(sys.argv[1])
 sys.exit(0 if wrap.vel_wrap_reading_size(b"0203 04", 7) == 3 else 1)' "$wrap" || fail "libvel-wrap.so does not decode"
@@ -157,7 +157,13 @@ shared_pc=$(dirname "$(find "$work/shared-prefix" -name vel.pc)")
 "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror "$source/examples/vel-c-example.c" \
     $(PKG_CONFIG_PATH=$shared_pc pkg-config --cflags --libs vel) -o "$work/vel-c-example-shared"
 LD_LIBRARY_PATH=$(dirname "$libvel") same_bytes "vel-c-example (libvel.so)" "$work/vel-c-example-shared"
-same_bytes "vel_ctypes.py (libvel.so)" python3 "$source/examples/vel_ctypes.py" "$libvel"
+# Python is not among what the tests need; where it is missing (a minimal
+# system), the ctypes example is said to be left out. CI has it.
+if command -v python3 >/dev/null; then
+    same_bytes "vel_ctypes.py (libvel.so)" python3 "$source/examples/vel_ctypes.py" "$libvel"
+else
+    echo "vel_ctypes.py: not run, python3 not found"
+fi
 
 echo "--- add_subdirectory: without GoogleTest or any other package"
 run_quiet "$work/subproject-configure.log" "$cmake" -S "$source/examples/subproject" -B "$work/subproject" \
