@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${VEL_FUZZ_SECONDS:-45}
 build="build-ci-fuzz"
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_WERROR=ON -DVEL_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_WERROR=ON -DVEL_FUZZ=ON \
   -DBUILD_TESTING=OFF
 cmake --build "$build"
 

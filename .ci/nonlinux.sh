@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build="build-ci-nonlinux"
 # The same compile commands serve the static checks (.ci/static.sh
 # build-ci-nonlinux); warnings are made errors here alone.
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON \
     -DVEL_BENCHMARKS=ON >/dev/null
 
 # One line per source: the directory, then the compile command, each word

@@ -44,7 +44,7 @@ else
   # The compile commands of everything, fuzz targets and benchmarks
   # included; nothing is built.
   build="build-ci-static"
-  CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON \
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVEL_FUZZ=ON \
     -DVEL_BENCHMARKS=ON >/dev/null
 fi
 
