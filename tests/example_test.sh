@@ -84,9 +84,16 @@ pc_static=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs --static vel)
 # shellcheck disable=SC2086 # the flags are words on purpose
 "$cxx" -std=c++20 $flags "$source/examples/vel-example.cpp" $pc_flags -o "$work/vel-example"
 "$work/vel-example" >/dev/null
+# Linked by the C compiler, as a C project would; with a sanitizer's flags
+# by the C++ one, whose driver adds the sanitizer's C++ run-time that the
+# instrumented library needs.
+c_linker=$cc
+[[ -z $flags ]] || c_linker=$cxx
 # shellcheck disable=SC2086
-"$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $flags "$source/examples/vel-c-example.c" $pc_static \
-    -o "$work/vel-c-example"
+"$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $flags -c "$source/examples/vel-c-example.c" \
+    $(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags vel) -o "$work/vel-c-example.o"
+# shellcheck disable=SC2086
+"$c_linker" $flags "$work/vel-c-example.o" $pc_static -o "$work/vel-c-example"
 same_bytes "vel-c-example (pkg-config)" "$work/vel-c-example"
 # Under C++17 the C++ header says what it needs.
 # shellcheck disable=SC2086
