@@ -28,12 +28,25 @@ inline void storePairs(v128_t pairs, unsigned kept, char*& out) noexcept {
     out += 2 * std::popcount(kept);
 }
 
-// Encodes 16 ASCII bytes into their digits at out; returns the end of them.
+// Whether the kernel takes the block of 16 bytes at p: bytes above 0x7F
+// give no digits (each is skipped, or a white-space character it starts),
+// except 0xC4 and 0xC5, which may start U+0131 and U+017F; a block with them
+// is left to the byte-at-a-time code, and so is a block with any byte above
+// 0x7F that is not followed by the two bytes that a character begun in it
+// may still need, so that no character taken is cut by end.
+inline bool takes(v128_t bytes, const unsigned char* p, const unsigned char* end) noexcept {
+    return bitsOf(bytes) == 0 ||
+           (end - p >= 16 + 2 && !wasm_v128_any_true(wasm_i8x16_eq(wasm_v128_and(bytes, bytesOf(0xFE)), bytesOf(0xC4))));
+}
+
+// Encodes 16 bytes that the kernel takes into their digits at out; returns the end of them.
 inline char* encodeBlock(const EncodeTables& tables, v128_t bytes, char* out) noexcept {
     // Folded: bit 5 cleared where bit 6 is set (lower case to upper), then
     // the low six bits. (The shift of 16-bit lanes moves bit 6 of each byte
     // to its bit 5, and nothing else into that bit.) Bytes below 0x20 share
-    // their places with letters and are rejected by the comparison.
+    // their places with letters, and bytes above 0x7F with any, and are
+    // rejected by the comparison (signed, so that those above 0x7F are below
+    // 0x20).
     const v128_t folded = wasm_v128_and(
         wasm_v128_andnot(bytes, wasm_v128_and(wasm_u16x8_shr(bytes, 1), bytesOf(0x20))), bytesOf(0x3F));
     const v128_t first = lookUp(tables.first, folded);
@@ -57,7 +70,7 @@ const unsigned char* encodeAscii(const EncodeTables& tables, const unsigned char
     char* o = out;
     for (; end - p >= 16; p += 16) {
         const v128_t bytes = load(p);
-        if (bitsOf(bytes) != 0) {
+        if (!takes(bytes, p, end)) {
             break;
         }
         o = encodeBlock(tables, bytes, o);
@@ -119,7 +132,7 @@ const unsigned char* encodeLaidOut(const EncodeTables& tables, const LayoutPlace
         const unsigned char* const from = p;
         for (; stop - p >= 16; p += 16) {
             const v128_t bytes = load(p);
-            if (bitsOf(bytes) != 0) {
+            if (!takes(bytes, p, end)) {
                 break;
             }
             d = encodeBlock(tables, bytes, d);
@@ -138,7 +151,7 @@ const unsigned char* encodeLaidOut(const EncodeTables& tables, const LayoutPlace
         }
         have = left;
         if (p == from || p != stop) {
-            break;  // a block that is not ASCII
+            break;  // a block that the kernel does not take
         }
     }
     // The digits left, a byte at a time.
