@@ -657,17 +657,20 @@ describe('never stuck', () => {
       'portable', null],
   ]) {
     test(`a browser ${browserKind} codes with the ${module} module`, async () => {
+      // A server of its own: no service worker of another test answers.
+      const host = await startServer();
       const page = await browser.newPage();
       const asked = [];
       page.on('request', (request) => asked.push(new URL(request.url()).pathname));
       await prepare(page);
-      await page.goto(`${origin}/index.html#mode=encode&shift=2&group=4`);
+      await page.goto(`${host.origin}/index.html#mode=encode&shift=2&group=4`);
       await settled(page, 0);
       await setUp(page, {mode: 'encode', text: 'This is a test'});
       assert.equal(await result(page), '2210 1121 0211 2102 0302 2207 2122');
       assert.equal(await page.evaluate(() => document.body.dataset.module), module);
-      assert.ok(!asked.includes(unasked), `${unasked} not asked for`);
+      assert.ok(asked.includes(`/module-${module}.js`) && !asked.includes(unasked), asked.join(' '));
       await page.close();
+      host.close();
     });
   }
 
