@@ -5,7 +5,8 @@
 // driven as the page's worker drives it: the input copied in piece by piece,
 // the output copied out after each piece. Two figures for the module: the
 // time spent in its coding calls alone ("codec"), and the whole job with the
-// copies in and out ("job"). Given more than one module (separated by
+// copies in and out ("job"). The native coder runs before the modules and
+// after each; its best time is the one compared. Given more than one module (separated by
 // commas), it measures each in turn, named by its folder (the page's two:
 // wasm, with SIMD and its kernel, and wasm-portable).
 //
@@ -38,14 +39,25 @@ const folder = mkdtempSync(join(tmpdir(), 'vel-web-speed-'));
 const file = join(folder, 'input.txt');
 writeFileSync(file, input);
 
-const native = spawnSync(nativeProgram, [file, '5', String(rounds)], {encoding: 'utf8'});
-rmSync(folder, {recursive: true});
-if (native.status !== 0) {
-  console.error(native.stderr);
-  process.exit(1);
+// The native coder, best of its rounds; run before the modules and after
+// each, its best time of all taken, so that a busy moment of the machine
+// does not count against one side alone.
+const nativeFigures = {encode: Infinity, decode: Infinity};
+let encodedText = '';
+let decodedText = '';
+function runNative() {
+  const native = spawnSync(nativeProgram, [file, '5', String(rounds)], {encoding: 'utf8'});
+  if (native.status !== 0) {
+    console.error(native.stderr);
+    process.exit(1);
+  }
+  const [, , encodeText, , decodeText, , , , encoded, , decoded] = native.stdout.trim().split(' ');
+  nativeFigures.encode = Math.min(nativeFigures.encode, Number(encodeText));
+  nativeFigures.decode = Math.min(nativeFigures.decode, Number(decodeText));
+  encodedText = encoded;
+  decodedText = decoded;
 }
-const [, , encodeText, , decodeText, , , , encodedText, , decodedText] = native.stdout.trim().split(" ");
-const nativeFigures = {encode: Number(encodeText), decode: Number(decodeText)};
+runNative();
 
 const utf8 = new TextEncoder();
 const now = () => Number(process.hrtime.bigint()) / 1e9;
@@ -56,9 +68,15 @@ console.log(`web_speed: ${sizeMiB} MiB of text as one line, shift 7, groups of 5
 
 // The outputs of the first module, against which the others' are checked.
 let first = null;
+const lines = [];
 for (const moduleScript of moduleScripts.split(',')) {
   const vel = await createRequire(import.meta.url)(resolve(moduleScript))();
-  measure(vel, basename(dirname(resolve(moduleScript))));
+  lines.push(...measure(vel, basename(dirname(resolve(moduleScript)))));
+  runNative();
+}
+rmSync(folder, {recursive: true});
+for (const line of lines) {
+  console.log(line(nativeFigures));
 }
 
 function measure(vel, name) {
@@ -143,12 +161,14 @@ function measure(vel, name) {
     process.exit(1);
   }
 
-  for (const [work, wasm, bytes] of [['encode', encoded, input.length], ['decode', decoded, encoded.output.length]]) {
-    const nativeSpeed = mibs(bytes, nativeFigures[work]);
-    const codecSpeed = mibs(bytes, wasm.coding);
-    const jobSpeed = mibs(bytes, wasm.seconds);
-    console.log(`${work}  ${name.padEnd(13)}  native portable ${column(nativeSpeed)}   wasm codec ${column(codecSpeed)} ` +
-                `(${(codecSpeed / nativeSpeed).toFixed(2)} of native)   wasm job ${column(jobSpeed)} ` +
-                `(${(jobSpeed / nativeSpeed).toFixed(2)})`);
-  }
+  // The lines to print, once the native figures are final.
+  return [['encode', encoded, input.length], ['decode', decoded, encoded.output.length]].map(([work, wasm, bytes]) =>
+    (nativeBest) => {
+      const nativeSpeed = mibs(bytes, nativeBest[work]);
+      const codecSpeed = mibs(bytes, wasm.coding);
+      const jobSpeed = mibs(bytes, wasm.seconds);
+      return `${work}  ${name.padEnd(13)}  native portable ${column(nativeSpeed)}   ` +
+             `wasm codec ${column(codecSpeed)} (${(codecSpeed / nativeSpeed).toFixed(2)} of native)   ` +
+             `wasm job ${column(jobSpeed)} (${(jobSpeed / nativeSpeed).toFixed(2)})`;
+    });
 }
