@@ -66,8 +66,9 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
         const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
         const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
         // A sign or a digit, then a digit, whose symbol is not rejected.
-        const char symbol =
-            firstValue <= minusValue && secondValue <= 9 ? tables.symbolOfValue[pairIndex(firstValue, secondValue)] : '\0';
+        const char symbol = firstValue <= minusValue && secondValue <= 9
+                                ? tables.symbolOfValue[pairIndex(firstValue, secondValue)]
+                                : '\0';
         *out = symbol;
         out += symbol != 0 ? 1 : 0;
     }
@@ -99,10 +100,8 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
         }
         // Only digits, as in code text: 16 pairs, each with a symbol. (A
         // number below the cycle stays: the step down wraps round.)
-        const v128_t numbersA =
-            wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(a, lowBytes), ten), wasm_u16x8_shr(a, 8));
-        const v128_t numbersB =
-            wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(b, lowBytes), ten), wasm_u16x8_shr(b, 8));
+        const v128_t numbersA = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(a, lowBytes), ten), wasm_u16x8_shr(a, 8));
+        const v128_t numbersB = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(b, lowBytes), ten), wasm_u16x8_shr(b, 8));
         v128_t numbers = wasm_u8x16_narrow_i16x8(numbersA, numbersB);
         numbers = wasm_u8x16_min(numbers, wasm_i8x16_sub(numbers, cycle));
         store(o, lookUp(symbolOfDigits, numbers));

@@ -35,8 +35,8 @@ inline void storePairs(v128_t pairs, unsigned kept, char*& out) noexcept {
 // 0x7F that is not followed by the two bytes that a character begun in it
 // may still need, so that no character taken is cut by end.
 inline bool takes(v128_t bytes, const unsigned char* p, const unsigned char* end) noexcept {
-    return bitsOf(bytes) == 0 ||
-           (end - p >= 16 + 2 && !wasm_v128_any_true(wasm_i8x16_eq(wasm_v128_and(bytes, bytesOf(0xFE)), bytesOf(0xC4))));
+    return bitsOf(bytes) == 0 || (end - p >= 16 + 2 && !wasm_v128_any_true(wasm_i8x16_eq(
+                                                           wasm_v128_and(bytes, bytesOf(0xFE)), bytesOf(0xC4))));
 }
 
 // Encodes 16 bytes that the kernel takes into their digits at out; returns the end of them.
@@ -47,8 +47,8 @@ inline char* encodeBlock(const EncodeTables& tables, v128_t bytes, char* out) no
     // their places with letters, and bytes above 0x7F with any, and are
     // rejected by the comparison (signed, so that those above 0x7F are below
     // 0x20).
-    const v128_t folded = wasm_v128_and(
-        wasm_v128_andnot(bytes, wasm_v128_and(wasm_u16x8_shr(bytes, 1), bytesOf(0x20))), bytesOf(0x3F));
+    const v128_t folded =
+        wasm_v128_and(wasm_v128_andnot(bytes, wasm_v128_and(wasm_u16x8_shr(bytes, 1), bytesOf(0x20))), bytesOf(0x3F));
     const v128_t first = lookUp(tables.first, folded);
     const v128_t second = lookUp(tables.second, folded);
     const unsigned dropped = bitsOf(wasm_v128_or(first, wasm_i8x16_lt(bytes, bytesOf(0x20))));
