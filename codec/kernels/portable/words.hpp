@@ -116,6 +116,62 @@ constexpr Word squeeze(Word w, const Squeeze& steps) noexcept {
     return w;
 }
 
+// The reverse of squeezing: how to spread the bytes at the low end of a
+// word to the places that a mask marks (bit i: byte i), in order, zeros
+// elsewhere: the bytes to take (as many as the mask marks), then in three
+// steps those that move up by four, two and one places (where they are by
+// then). Each byte moves up no further than the byte after it, so each step
+// moves it onto a place that is free by then.
+struct Spread {
+    Word take = 0;
+    std::array<Word, 3> move{};
+};
+
+struct SpreadTable {
+    std::array<Spread, 256> steps{};
+    std::array<std::uint8_t, 256> count{};
+};
+
+constexpr SpreadTable makeSpreadTable() noexcept {
+    SpreadTable table;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        Spread& entry = table.steps[mask];
+        std::array<unsigned, 8> place{};  // where each byte taken is now
+        std::array<unsigned, 8> distance{};
+        unsigned taken = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((mask >> i & 1U) != 0) {
+                entry.take |= Word{0xFF} << (8 * taken);
+                place[taken] = taken;
+                distance[taken] = i - taken;
+                ++taken;
+            }
+        }
+        for (unsigned step = 0; step < 3; ++step) {
+            const unsigned by = 4U >> step;
+            for (unsigned r = 0; r < taken; ++r) {
+                if ((distance[r] & by) != 0) {
+                    entry.move[step] |= Word{0xFF} << (8 * place[r]);
+                    place[r] += by;
+                }
+            }
+        }
+        table.count[mask] = static_cast<std::uint8_t>(taken);
+    }
+    return table;
+}
+
+inline constexpr SpreadTable spreadTable = makeSpreadTable();
+
+constexpr Word spread(Word w, const Spread& steps) noexcept {
+    w &= steps.take;
+    for (unsigned step = 0; step < 3; ++step) {
+        const Word moving = w & steps.move[step];
+        w = (w ^ moving) | moving << (32U >> step);
+    }
+    return w;
+}
+
 // Another way to drop the bytes of a word that a mask drops (bit i: byte i)
 // when they are few: store the word, then, for each dropped byte but the
 // last of the word, the eight bytes in memory from the one after it (byte
@@ -181,6 +237,25 @@ constexpr bool squeezeKeepsOrder() {
     return true;
 }
 
+// Spreading eight distinct bytes by every mask puts the first ones, in
+// order, at the places it marks, and zeros elsewhere.
+constexpr bool spreadKeepsOrder() {
+    const Word bytes = 0x8877665544332211ULL;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        Word expected = 0;
+        unsigned taken = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((mask >> i & 1U) != 0) {
+                expected |= (bytes >> (8 * taken++) & 0xFF) << (8 * i);
+            }
+        }
+        if (spread(bytes, spreadTable.steps[mask]) != expected || spreadTable.count[mask] != taken) {
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr bool gatherAndSpread() {
     for (unsigned mask = 0; mask < 256; ++mask) {
         Word high = 0;
@@ -240,6 +315,7 @@ constexpr bool spliceKeepsOrder() {
 }  // namespace checks
 
 static_assert(checks::squeezeKeepsOrder());
+static_assert(checks::spreadKeepsOrder());
 static_assert(checks::spliceKeepsOrder());
 static_assert(checks::gatherAndSpread());
 static_assert(swapBytes(0x0102030405060708ULL) == 0x0807060504030201ULL);
