@@ -65,9 +65,9 @@ void fillSpaced(PairDigits& pairs, const ByteDigits& bytes, char separator) noex
 // encodeLaidOut where the layout is one digit and one separator (digitPlace
 // is the digit's place): the spaced digits of every byte, the last
 // separator taken back.
-const unsigned char* encodeSpaced(const ByteDigits& table, const PairDigits& pairs, unsigned digitPlace,
-                                  char separator, const unsigned char* p, const unsigned char* end,
-                                  std::uint32_t& phase, char*& out, std::uint64_t& laid) noexcept {
+const unsigned char* encodeSpaced(const ByteDigits& table, const PairDigits& pairs, unsigned digitPlace, char separator,
+                                  const unsigned char* p, const unsigned char* end, std::uint32_t& phase, char*& out,
+                                  std::uint64_t& laid) noexcept {
     char* o = out;
     // A separator first where the phase is at one: taken back below if no
     // digit follows it.
@@ -290,8 +290,8 @@ public:
         if (pairs_ == nullptr || spacedDigitPlace_ > 1) {
             return p;
         }
-        return encodeSpaced(bytes_, *pairs_, spacedDigitPlace_, layout_.places[spacedDigitPlace_ ^ 1U], p, end,
-                            phase, out, digits);
+        return encodeSpaced(bytes_, *pairs_, spacedDigitPlace_, layout_.places[spacedDigitPlace_ ^ 1U], p, end, phase,
+                            out, digits);
     }
 
     void inputIsLong() noexcept override {
