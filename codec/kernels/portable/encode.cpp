@@ -82,7 +82,7 @@ const unsigned char* encodeSpaced(const ByteDigits& table, const PairDigits& pai
         for (std::size_t i = 0; i < words::wordBytes; ++i) {
             const unsigned char byte = p[i];
             std::memcpy(o, pairs.spaced[byte].data(), 4);
-            o += 2 * table.count[byte];
+            o += std::ptrdiff_t{2} * table.count[byte];
         }
     }
     if (o == first) {
@@ -244,7 +244,7 @@ std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char
     std::size_t left = count;
     // A stretch costs about three times as much as a window of eight places:
     // short stretches go by windows.
-    if (7 * pattern.period < 20 * size) {
+    if (std::size_t{7} * pattern.period < 20 * size) {
         layWindows(pattern, place, d, o, left);
         phase = place;
         out = o;
