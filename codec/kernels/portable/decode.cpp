@@ -167,7 +167,7 @@ constexpr Word notDigitValues(Word values) noexcept {
 }
 
 // Four pairs of ASCII digits: their values (each byte less '0').
-inline void digitPairs(const TwoPairs& twoPairs, Word values, char*& o) noexcept {
+inline void digitPairsByTwo(const TwoPairs& twoPairs, Word values, char*& o) noexcept {
     // The number of pair i in byte 2i + 1 (the first digit times ten plus
     // the second; no byte overflows), moved to byte 2i and alone in its 16
     // bits; then two pairs' number of four digits in bits 16 to 31 and 48 to
@@ -211,8 +211,8 @@ const unsigned char* keepDecoded(const PairTables& tables, const TwoPairs& twoPa
             const Word first = words::load(kept + used) ^ words::repeat('0');
             const Word second = words::load(kept + used + words::wordBytes) ^ words::repeat('0');
             if (((notDigitValues(first) | notDigitValues(second)) & words::highBits) == 0) {
-                digitPairs(twoPairs, first, o);
-                digitPairs(twoPairs, second, o);
+                digitPairsByTwo(twoPairs, first, o);
+                digitPairsByTwo(twoPairs, second, o);
             } else {
                 anyPairs(tables, kept + used, o);
                 anyPairs(tables, kept + used + words::wordBytes, o);

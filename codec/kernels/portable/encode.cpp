@@ -85,12 +85,13 @@ const unsigned char* encodeSpaced(const ByteDigits& table, const PairDigits& pai
             o += std::ptrdiff_t{2} * table.count[byte];
         }
     }
-    if (o == first) {
-        return p;  // no digit
+    const auto written = static_cast<std::size_t>(o - first);  // digits and separators
+    // cppcheck-suppress knownConditionTrueFalse ; the loop above advances o by every byte with a code
+    if (written > 0) {
+        laid += written / 2;
+        out = o - 1;
+        phase = digitPlace ^ 1U;
     }
-    laid += static_cast<std::size_t>(o - first) / 2;
-    out = o - 1;
-    phase = digitPlace ^ 1U;
     return p;
 }
 
