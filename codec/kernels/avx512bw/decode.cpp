@@ -24,10 +24,12 @@ VEL_AVX512BW_TARGET inline std::uint64_t keptOf(__m512i white, __m512i bytes) no
 // written past it).
 VEL_AVX512BW_TARGET inline unsigned char* keepByCompress(const unsigned char* p, std::uint64_t keep,
                                                          unsigned char* k) noexcept {
-    for (unsigned lane = 0; lane < 4; ++lane) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
         const auto mask = static_cast<__mmask16>(keep >> (16 * lane));
-        const __m512i wide = _mm512_maskz_cvtepu8_epi32(allWords, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm512_maskz_cvtepi32_epi8(allWords, _mm512_maskz_compress_epi32(mask, wide)));
+        const __m512i wide =
+            _mm512_maskz_cvtepu8_epi32(allWords, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k),
+                         _mm512_maskz_cvtepi32_epi8(allWords, _mm512_maskz_compress_epi32(mask, wide)));
         k += _mm_popcnt_u32(mask);
     }
     return k;
@@ -36,8 +38,7 @@ VEL_AVX512BW_TARGET inline unsigned char* keepByCompress(const unsigned char* p,
 // Makes the shuffles of the four masks of a block and keeps its bytes
 // without them (they may be another thread's to make), kept out of the loop.
 __attribute__((noinline)) VEL_AVX512BW_TARGET unsigned char* keepWhileMaking(KeepShuffles& table,
-                                                                             const unsigned char* p,
-                                                                             std::uint64_t keep,
+                                                                             const unsigned char* p, std::uint64_t keep,
                                                                              unsigned char* k) noexcept {
     for (unsigned lane = 0; lane < 4; ++lane) {
         shuffles::makeKeepShuffle(table, static_cast<unsigned>(keep >> (16 * lane)) & 0xFFFFU);
@@ -126,15 +127,15 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     // Quadwords of two packed blocks back in order: those of the first block
     // are the even ones.
     const __m512i blockOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-    const auto load = [&](std::size_t at) VEL_AVX512BW_TARGET {
-        return _mm512_sub_epi8(_mm512_loadu_si512(bytes + at), zeros);
-    };
+    const auto load = [&](std::size_t at)
+                          VEL_AVX512BW_TARGET { return _mm512_sub_epi8(_mm512_loadu_si512(bytes + at), zeros); };
     // The symbols of the pairs of digits of two blocks (their numbers packed
     // lane by lane, so the quadwords of the two alternate). The symbols
     // repeat with the numbers, so two steps down bring each into the first
     // cycle, and a look-up of 48 entries finds it.
     const auto symbolsOf = [&](__m512i first, __m512i second) VEL_AVX512BW_TARGET {
-        __m512i numbers = _mm512_packus_epi16(_mm512_maddubs_epi16(first, weights), _mm512_maddubs_epi16(second, weights));
+        __m512i numbers =
+            _mm512_packus_epi16(_mm512_maddubs_epi16(first, weights), _mm512_maddubs_epi16(second, weights));
         static_assert(pairIndex(9, 9) < 3 * digitPairCycle);
         numbers = _mm512_min_epu8(numbers, _mm512_sub_epi8(numbers, cycle));
         numbers = _mm512_min_epu8(numbers, _mm512_sub_epi8(numbers, cycle));
@@ -154,7 +155,8 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             const __m512i first = load(used);
             const __m512i second = load(used + 64);
             if (_mm512_cmpgt_epu8_mask(_mm512_max_epu8(first, second), nines) == 0) {
-                _mm512_storeu_si512(o, _mm512_maskz_permutexvar_epi64(allQuadwords, blockOrder, symbolsOf(first, second)));
+                _mm512_storeu_si512(o,
+                                    _mm512_maskz_permutexvar_epi64(allQuadwords, blockOrder, symbolsOf(first, second)));
                 o += 64;
                 used += 128;
                 continue;

@@ -10,52 +10,36 @@
 namespace vel::kernels::avx512bwKernel {
 namespace {
 
-// The look-ups of the encoder by the folded byte less 0x20 (index), which
-// the bytes from 0x20 on keep in 0 to 0x5F (lower-case letters folded onto
-// their capitals), and which sets the high bit of the bytes below 0x20, so
-// that a byte shuffle gives 0 for them. first holds the first digit of the
-// byte's code, 0 where it has none; second the second digit.
+// The look-up of the encoder by the folded byte less 0x20 (index), which
+// the bytes from 0x20 on keep in 0 to 0x3F (lower-case letters folded onto
+// their capitals), and which sets the high bit of the bytes below 0x20: for
+// each index the two digits of the byte's code as a 16-bit word (the first
+// in the low byte), or noCode where it has none.
+constexpr std::uint16_t noCode = 0x80;
 struct Digits {
     explicit Digits(const FoldedDigits& digits) noexcept {
         for (unsigned index = 0; index < 64; ++index) {
             const unsigned place = (index + 0x20) % 64;
-            const bool hasCode = (static_cast<unsigned char>(digits.first[place]) & 0x80U) == 0;
-            first[index] = hasCode ? digits.first[place] : '\0';
-            second[index] = hasCode ? digits.second[place] : '\0';
+            const auto first = static_cast<unsigned char>(digits.first[place]);
+            const auto second = static_cast<unsigned char>(digits.second[place]);
+            pairs[index] = (first & 0x80U) == 0 ? static_cast<std::uint16_t>(first | second << 8) : noCode;
         }
     }
 
-    std::array<char, 64> first;
-    std::array<char, 64> second;
+    std::array<std::uint16_t, 64> pairs;
 };
 static_assert(foldedPlace('a') == foldedPlace('A') && foldedPlace(' ') == 0x20 && foldedPlace('`') == 0,
               "the index of a byte from 0x20 on is its folded place, moved down by 0x20");
 
-// A table of 64 bytes as its four quarters, each in every lane.
-struct Table {
-    __m512i quarter[4];
-};
-
-VEL_AVX512BW_TARGET inline Table tableOf(const std::array<char, 64>& bytes) noexcept {
-    return {{everyLane(bytes.data()), everyLane(bytes.data() + 16), everyLane(bytes.data() + 32),
-             everyLane(bytes.data() + 48)}};
-}
-
-// Looks up each byte of index (below 0x40, or with the high bit set, which
-// gives 0): bits 0 to 3 pick a byte of a quarter, bits 4 and 5 (set in
-// bit4 and bit5) the quarter.
-VEL_AVX512BW_TARGET inline __m512i lookUp(const Table& table, __m512i index, __mmask64 bit4, __mmask64 bit5) noexcept {
-    const __m512i low =
-        _mm512_mask_shuffle_epi8(_mm512_shuffle_epi8(table.quarter[0], index), bit4, table.quarter[1], index);
-    const __m512i high =
-        _mm512_mask_shuffle_epi8(_mm512_shuffle_epi8(table.quarter[2], index), bit4, table.quarter[3], index);
-    return _mm512_mask_blend_epi8(bit5, low, high);
-}
-
+// The look-up in two registers of 32 words.
 struct EncodeTables {
-    Table first;
-    Table second;
+    __m512i low;
+    __m512i high;
 };
+
+VEL_AVX512BW_TARGET inline EncodeTables encodeTables(const Digits& digits) noexcept {
+    return {_mm512_loadu_si512(digits.pairs.data()), _mm512_loadu_si512(digits.pairs.data() + 32)};
+}
 
 // Encodes 64 bytes of ASCII into their digits at o (those of bytes without
 // a code dropped); returns the end of the digits. Up to 16 bytes past them
@@ -64,27 +48,34 @@ VEL_AVX512BW_TARGET inline char* encodeBlock(const EncodeTables& tables, __m512i
     static_assert(sizeof shuffles::keepPairs.front() == 16, "the shuffle of a mask begins 16 times the mask on");
     const std::uint8_t* const pairs = shuffles::keepPairs.front().data();
     // Bit 5 cleared where bit 6 is set (lower case to upper), less 0x20.
-    const __m512i index = _mm512_sub_epi8(
-        _mm512_ternarylogic_epi32(bytes, _mm512_srli_epi16(bytes, 1), _mm512_set1_epi8(0x20), 0x70),
-        _mm512_set1_epi8(0x20));
-    const __mmask64 bit4 = _mm512_test_epi8_mask(index, _mm512_set1_epi8(0x10));
-    const __mmask64 bit5 = _mm512_test_epi8_mask(index, _mm512_set1_epi8(0x20));
-    const __m512i first = lookUp(tables.first, index, bit4, bit5);
-    const __m512i second = lookUp(tables.second, index, bit4, bit5);
-    const std::uint64_t keep = _cvtmask64_u64(_mm512_test_epi8_mask(first, first));
-    // The digits of the eight bytes 16 * lane on (low) and 16 * lane + 8 on
-    // (high), those of the bytes with a code moved to the front of each 16.
-    // The mask of each eight bytes, times 16, is where its shuffle begins
-    // (and has as many bits set as the mask).
+    const __m512i index =
+        _mm512_sub_epi8(_mm512_ternarylogic_epi32(bytes, _mm512_srli_epi16(bytes, 1), _mm512_set1_epi8(0x20), 0x70),
+                        _mm512_set1_epi8(0x20));
+    // The indices widened to words: those of the eight bytes from 16 * lane
+    // on (low) and from 16 * lane + 8 on (high); a word permute looks up
+    // their digits. A byte is kept where neither its index nor its digits
+    // have the high bit of their low byte set.
+    const __m512i lowIndex = _mm512_unpacklo_epi8(index, _mm512_setzero_si512());
+    const __m512i highIndex = _mm512_unpackhi_epi8(index, _mm512_setzero_si512());
+    const __m512i lowPairs = _mm512_permutex2var_epi16(tables.low, lowIndex, tables.high);
+    const __m512i highPairs = _mm512_permutex2var_epi16(tables.low, highIndex, tables.high);
+    const __m512i mark = _mm512_set1_epi16(static_cast<short>(noCode));
+    const std::uint32_t lowKeep = _cvtmask32_u32(_mm512_testn_epi16_mask(_mm512_or_si512(lowPairs, lowIndex), mark));
+    const std::uint32_t highKeep = _cvtmask32_u32(_mm512_testn_epi16_mask(_mm512_or_si512(highPairs, highIndex), mark));
+    // The digits of each eight bytes, those of the bytes with a code moved
+    // to the front of its 16. The mask of each eight bytes, times 16, is
+    // where its shuffle begins (and has as many bits set as the mask).
     std::array<std::uint32_t, 8> at{};
-    at[0] = static_cast<std::uint32_t>(keep << 4) & 0xFF0U;
-    for (unsigned i = 1; i < 8; ++i) {
-        at[i] = static_cast<std::uint32_t>(keep >> (8 * i - 4)) & 0xFF0U;
+    at[0] = lowKeep << 4 & 0xFF0U;
+    at[1] = highKeep << 4 & 0xFF0U;
+    for (std::size_t i = 1; i < 4; ++i) {
+        at[2 * i] = lowKeep >> (8 * i - 4) & 0xFF0U;
+        at[2 * i + 1] = highKeep >> (8 * i - 4) & 0xFF0U;
     }
-    const __m512i low = _mm512_shuffle_epi8(_mm512_unpacklo_epi8(first, second),
-                                            lanes(pairs + at[0], pairs + at[2], pairs + at[4], pairs + at[6]));
-    const __m512i high = _mm512_shuffle_epi8(_mm512_unpackhi_epi8(first, second),
-                                             lanes(pairs + at[1], pairs + at[3], pairs + at[5], pairs + at[7]));
+    const __m512i low =
+        _mm512_shuffle_epi8(lowPairs, lanes(pairs + at[0], pairs + at[2], pairs + at[4], pairs + at[6]));
+    const __m512i high =
+        _mm512_shuffle_epi8(highPairs, lanes(pairs + at[1], pairs + at[3], pairs + at[5], pairs + at[7]));
     const auto store = [&](__m128i digits, std::uint32_t kept) VEL_AVX512BW_TARGET {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), digits);
         o += 2 * static_cast<std::ptrdiff_t>(_mm_popcnt_u32(kept));
@@ -103,7 +94,7 @@ VEL_AVX512BW_TARGET inline char* encodeBlock(const EncodeTables& tables, __m512i
 VEL_AVX512BW_TARGET
 const unsigned char* encodeAscii(const Digits& digits, const unsigned char* p, const unsigned char* end,
                                  char*& out) noexcept {
-    const EncodeTables tables{tableOf(digits.first), tableOf(digits.second)};
+    const EncodeTables tables = encodeTables(digits);
     char* o = out;
     for (; end - p >= 64; p += 64) {
         const __m512i bytes = _mm512_loadu_si512(p);
@@ -130,8 +121,8 @@ VEL_AVX512BW_TARGET inline void layOutBlock(const PatternMasks& pattern, const P
     // Digits are larger than any index: the larger of the shuffled byte and
     // the window's byte is the digit, or the separator with its mark, which
     // the mask clears.
-    _mm512_storeu_si512(o, _mm512_and_si512(_mm512_max_epu8(_mm512_shuffle_epi8(digits, shuffle), shuffle),
-                                            _mm512_set1_epi8(0x7F)));
+    _mm512_storeu_si512(
+        o, _mm512_and_si512(_mm512_max_epu8(_mm512_shuffle_epi8(digits, shuffle), shuffle), _mm512_set1_epi8(0x7F)));
 }
 
 VEL_AVX512BW_TARGET
@@ -158,7 +149,7 @@ VEL_AVX512BW_TARGET
 const unsigned char* encodeLaidOut(const Digits& digits, const LayoutPlaces& layout, const PatternMasks& pattern,
                                    const PatternWindows& windows, const unsigned char* p, const unsigned char* end,
                                    std::uint32_t& phase, char*& out, std::uint64_t& laid) noexcept {
-    const EncodeTables tables{tableOf(digits.first), tableOf(digits.second)};
+    const EncodeTables tables = encodeTables(digits);
     // The digits not yet laid out (fewer than 64 between chunks), and room
     // for a chunk's digits and what the stores and loads reach past them.
     alignas(64) std::array<char, 64 + 2 * fusedChunk + 64> held;

@@ -39,9 +39,8 @@ VEL_AVX512BW_TARGET inline __m128i lane(__m512i bytes) noexcept {
 
 // Four 128-bit values, one per lane, the first in the lowest.
 VEL_AVX512BW_TARGET inline __m512i lanes(const void* l0, const void* l1, const void* l2, const void* l3) noexcept {
-    const auto load = [](const void* bytes) VEL_AVX512BW_TARGET {
-        return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
-    };
+    const auto load = [](const void* bytes)
+                          VEL_AVX512BW_TARGET { return _mm_loadu_si128(static_cast<const __m128i*>(bytes)); };
     const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(load(l0)), load(l1), 1);
     const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(load(l2)), load(l3), 1);
     return _mm512_maskz_inserti64x4(allQuadwords, _mm512_castsi256_si512(low), high, 1);
