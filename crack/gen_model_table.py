@@ -81,6 +81,10 @@ BLOCK = 32           # words of the lexicon per block, the first written whole
 CLASS_STEP = 4       # half a bit between two classes of words
 TEXT_WORD_COUNT = 2  # how often a word of the training text occurs to be listed
 SQUEEZE = 32         # the costs of known words squeezed into 4 bits
+WORDNET_CLASS = 5    # words of WordNet alone, in lower case there
+DROP_NAMES = False
+RARE_CLASS = 6
+NAME_CLASS = 7       # names and abbreviations of WordNet alone, words of the text alone
 # Abbreviations and words of computing common today, with their forms.
 COMPUTING = """
     ai api apis app apps bios blog blogs bug bugs cache cd cds config cpu cpus css csv csvs dns doc docs dvd dvds
@@ -211,48 +215,98 @@ def regular_forms(lemma, part):
     return forms
 
 
-def wordnet_words():
-    """The lemmas of WordNet of letters alone with a vowel (most without one
-    are abbreviations), at least three letters long, their irregular forms and
-    their regular forms."""
+def wordnet_lower_case():
+    """The lemmas that WordNet's synsets write in lower case somewhere: those
+    written only with capitals are names and abbreviations (Leo, UTC, IPO)."""
     found = set()
+    for part in ("noun", "verb", "adj", "adv"):
+        with open(os.path.join(WORDNET, "data." + part), encoding="latin-1") as data:
+            for line in data:
+                if line.startswith(" "):
+                    continue
+                fields = line.split(" ")
+                for i in range(int(fields[3], 16)):
+                    word = re.sub(r"\([a-z]*\)$", "", fields[4 + 2 * i])
+                    if word == word.lower():
+                        found.add(word)
+    return found
 
-    def add(word):
+
+def wordnet_senses():
+    """{lemma: (senses, senses tagged in WordNet's sense-tagged texts)},
+    over all parts of speech."""
+    found = collections.Counter()
+    tagged = collections.Counter()
+    for part in ("noun", "verb", "adj", "adv"):
+        with open(os.path.join(WORDNET, "index." + part), encoding="latin-1") as data:
+            for line in data:
+                if line.startswith(" "):
+                    continue
+                fields = line.split()
+                pointers = int(fields[3])
+                found[fields[0]] += int(fields[2])
+                tagged[fields[0]] += int(fields[5 + pointers])
+    return {lemma: (n, tagged[lemma]) for lemma, n in found.items()}
+
+
+def wordnet_words():
+    """{word: class} of the lemmas of WordNet of letters alone with a vowel
+    (most without one are abbreviations), at least three letters long, their
+    irregular forms and their regular forms: class WORDNET_CLASS for those of
+    a lemma that WordNet writes in lower case, NAME_CLASS for those of names
+    and abbreviations."""
+    found = {}
+    lower = wordnet_lower_case()
+    senses = wordnet_senses()
+
+    def kind_of(lemma):
+        if lemma not in lower:
+            return NAME_CLASS
+        count, tagged = senses.get(lemma, (0, 0))
+        return WORDNET_CLASS if count >= 2 or tagged > 0 else RARE_CLASS
+
+    def add(word, lemmas):
         if len(word) >= 3 and re.fullmatch(r"[a-z]*[aeiouy][a-z]*", word):
-            found.add(word.upper())
+            kind = min(kind_of(lemma) for lemma in lemmas)
+            found[word.upper()] = min(found.get(word.upper(), NAME_CLASS), kind)
     for part, exceptions in (("noun", "noun"), ("verb", "verb"), ("adj", "adj"), ("adv", "adv")):
         with open(os.path.join(WORDNET, "index." + part), encoding="latin-1") as data:
             for line in data:
                 if line.startswith(" "):
                     continue
                 lemma = line.split(" ", 1)[0]
-                add(lemma)
+                add(lemma, [lemma])
                 if re.fullmatch(r"[a-z]+", lemma):
                     for form in regular_forms(lemma, part):
-                        add(form)
+                        add(form, [lemma])
         with open(os.path.join(WORDNET, exceptions + ".exc"), encoding="latin-1") as data:
             for line in data:
-                for word in line.split():
-                    add(word)
+                forms = line.split()
+                for word in forms:
+                    add(word, forms)
     return found
 
 
 def lexicon_classes(units):
     """{word: class} of every listed word, of any length: 0 to 4 by the
     smallest SCOWL size that lists it (10, 20, 35, 40, 50), the computing
-    words as size 35, and 5 for words that WordNet alone lists or that occur
-    TEXT_WORD_COUNT times or more in the training text (of letters alone,
-    with a vowel)."""
+    words as size 35, WORDNET_CLASS for words that WordNet alone lists in
+    lower case, and NAME_CLASS for names and abbreviations that WordNet alone
+    lists and for words that occur TEXT_WORD_COUNT times or more in the
+    training text but in no list (of letters alone, with a vowel)."""
     counts = collections.Counter(w for unit in units for w in unit.split())
-    classes = {w: 5 for w, n in counts.items() if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
-    classes.update((w, 5) for w in wordnet_words())
+    classes = {w: NAME_CLASS for w, n in counts.items()
+               if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
+    classes.update(wordnet_words())
     classes.update(scowl_words())
+    if DROP_NAMES:
+        classes = {w: c for w, c in classes.items() if c != NAME_CLASS}
     for word in COMPUTING.split():
         classes[word.upper()] = min(classes.get(word.upper(), 2), 2)
     return classes
 
 
-CLASSES = 6
+CLASSES = 8
 
 
 def non_word_costs(triples, listed, other, longest):

@@ -31,7 +31,7 @@ unsigned otherWordCost() noexcept;
 // word is a byte 0x23 + shared * lexiconClasses + class, then its symbols
 // after the first shared ones of the word before it; the first word of each
 // block shares none.
-inline constexpr unsigned lexiconClasses = 6;
+inline constexpr unsigned lexiconClasses = 8;
 std::span<const std::string_view> lexiconByLength() noexcept;
 
 // Where each block starts in its element of lexiconByLength(); the blocks of
