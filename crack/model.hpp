@@ -14,6 +14,13 @@ namespace crack::model {
 // Two spaces before a symbol mark the start of a text.
 std::span<const std::uint8_t> tripleCosts() noexcept;
 
+// The cost of code c first in a text, at index c, and of the end of a text
+// after codes a and b, at index a * 37 + b: velpack trims the line, so a
+// text seldom starts or ends with a space, though inside it a mark between
+// two spaces leaves both.
+std::span<const std::uint8_t> startCosts() noexcept;
+std::span<const std::uint8_t> endCosts() noexcept;
+
 // The most frequent words, element n holding those of n symbols, sorted and
 // written one after the other without separator.
 std::span<const std::string_view> wordsByLength() noexcept;

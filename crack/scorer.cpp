@@ -39,6 +39,14 @@ unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
     return model::tripleCosts()[(a * shiftCount + b) * shiftCount + c];
 }
 
+unsigned startCost(unsigned c) noexcept {
+    return model::startCosts()[c];
+}
+
+unsigned endCost(unsigned a, unsigned b) noexcept {
+    return model::endCosts()[a * shiftCount + b];
+}
+
 // The cost of a common word, or nothing when the word is not one.
 std::optional<unsigned> commonWordCost(std::string_view wanted) noexcept {
     const auto byLength = model::wordsByLength();
@@ -159,9 +167,10 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
     unsigned last = space;
     std::int64_t letters = 0;
     std::size_t start = 0;
+    // The space after a word, or the end of the text after the last one.
     const auto endWord = [&](std::size_t end) {
         if (end > start) {
-            letters += tripleCost(before, last, space);
+            letters += end < codes.size() ? tripleCost(before, last, space) : endCost(before, last);
             saved += letters - wordCostOf(codes.subspan(start, end - start), letters);
         }
         letters = 0;
@@ -172,7 +181,7 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
         if (c == space) {
             endWord(i);
         } else {
-            letters += tripleCost(before, last, c);
+            letters += i == 0 ? startCost(c) : tripleCost(before, last, c);
         }
         before = last;
         last = c;
@@ -269,7 +278,15 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
             const unsigned a = index / (kinds * kinds);
             const unsigned b = index / kinds % kinds;
             const unsigned c = index % kinds;
-            cost += static_cast<std::int64_t>(count * tripleCost(codes[a], codes[b], codes[c]));
+            unsigned one = 0;
+            if (c == boundary) {
+                one = endCost(codes[a], codes[b]);
+            } else if (a == boundary && b == boundary) {
+                one = startCost(codes[c]);
+            } else {
+                one = tripleCost(codes[a], codes[b], codes[c]);
+            }
+            cost += static_cast<std::int64_t>(count * one);
         }
         std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
         costs[static_cast<std::size_t>(shift)] = cost - wordSavings(head, length_ <= wordWindow);
