@@ -21,9 +21,13 @@ ranks the shifts of a message.
   their own cost where it is lower.
 - The table by which two costs are added as probabilities.
 
-The text is normalised as velpack would keep it: ASCII letters in capitals,
-digits and spaces; everything else is dropped, white space becomes one
-space. Each unit (a gloss, an example sentence, a fortune, a paragraph)
+- The cost of each symbol first in a text and of the end of a text after
+  any two symbols, by the triples of the text with its spaces folded.
+
+The text is kept as velpack keeps a line: white space becomes one space and
+is trimmed at the ends, then everything but ASCII letters (in capitals),
+digits and spaces is dropped, so a mark between two spaces leaves two. Each
+unit (a gloss, an example sentence, a fortune, a paragraph)
 starts after two spaces, so that a message's first symbol is predicted as
 the start of a sentence.
 
@@ -47,7 +51,7 @@ Sources of the lexicon:
   (SCOWL's licence: use for any purpose with its copyright notice kept);
 - wordnet-base: the lemmas of WordNet 3.0 of letters alone, their irregular
   forms (the .exc files) and the regular forms made from them (plural,
-  -s, -ed, -ing);
+  -s, -ed, -ing), ranked by what WordNet knows of them (wordnet_words);
 - COMPUTING below: abbreviations and words of computing that are common
   today, listed here.
 
