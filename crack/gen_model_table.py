@@ -21,8 +21,8 @@ ranks the shifts of a message.
   their own cost where it is lower.
 - The table by which two costs are added as probabilities.
 
-- The cost of each symbol first in a text and of the end of a text after
-  any two symbols, by the triples of the text with its spaces folded.
+- The cost of the end of a text after any two symbols, by the triples of
+  the text with its spaces folded: a text seldom ends with a space.
 
 The text is kept as velpack keeps a line: white space becomes one space and
 is trimmed at the ends, then everything but ASCII letters (in capitals),
@@ -321,7 +321,7 @@ def lexicon_classes(units):
 CLASSES = 8
 
 
-def non_word_costs(triples, starts, ends, listed, other, longest):
+def non_word_costs(triples, ends, listed, other, longest):
     """For each length n up to longest, the least cost of a string of n
     letters and digits that is not listed, with the space after it, as the
     next word of a text after any symbol: the cost of the other words and
@@ -332,8 +332,7 @@ def non_word_costs(triples, starts, ends, listed, other, longest):
     pairs = [(a, b) for a in range(SYMBOLS) for b in range(SYMBOLS)]
 
     def cost_of(a, b, c):
-        # Only the first symbol of the string follows two spaces.
-        return starts[c] if a == b == 0 else triples[(a * SYMBOLS + b) * SYMBOLS + c]
+        return triples[(a * SYMBOLS + b) * SYMBOLS + c]
     # rest[k][(a, b)]: the least cost of k more symbols and the end of the
     # text after codes a and b.
     rest = [{(a, b): ends[a * SYMBOLS + b] for a, b in pairs}]
@@ -490,27 +489,27 @@ def write_texts(out, name, texts):
     out.write("};\n\n")
 
 
-def edge_costs():
-    """(cost of each symbol first in a text, cost of the end of a text after
-    each two symbols), by the triples of the training text with its spaces
-    folded and trimmed: velpack trims the line, so a text seldom starts or
-    ends with a space, although a mark between two spaces inside it leaves
+def end_costs():
+    """The cost of the end of a text after each two symbols, by the triples
+    of the training text with its spaces folded and trimmed: a text seldom
+    ends with a space (velpack trims the line, and a mark after a space at
+    its end is rare), although a mark between two spaces inside it leaves
     two."""
     units = []
     for read in SOURCES.values():
         units += [normalise(u) for u in split(read())[0]]
     folded = triple_costs([u for u in units if u])
-    return folded[:SYMBOLS], [folded[(a * SYMBOLS + b) * SYMBOLS] for a in range(SYMBOLS) for b in range(SYMBOLS)]
+    return [folded[(a * SYMBOLS + b) * SYMBOLS] for a in range(SYMBOLS) for b in range(SYMBOLS)]
 
 
 def main():
     units = training_units()
     triples = triple_costs(units)
-    first_costs, end_costs = edge_costs()
+    ends = end_costs()
     words, other = word_costs(units)
     classes = lexicon_classes(units)
     longest = max(len(w) for w in words)
-    non_word = non_word_costs(triples, first_costs, end_costs, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
+    non_word = non_word_costs(triples, ends, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
     class_costs = lexicon_costs(non_word, max(words.values()))
     most = natural_most(max(words.values()))
     words = {w: squeezed(c, non_word[len(w)], most) for w, c in words.items()}
@@ -538,8 +537,7 @@ def main():
     out.write('#include "model.hpp"\n\n')
     out.write("namespace crack::model {\n\nnamespace {\n\n")
     write_bytes(out, "triples", triples)
-    write_bytes(out, "starts", first_costs)
-    write_bytes(out, "ends", end_costs)
+    write_bytes(out, "ends", ends)
     write_texts(out, "words", ["".join(group) for group in by_length])
     write_bytes(out, "wordCosts", [words[w] for group in by_length for w in group])
     write_texts(out, "lexicon", texts)
@@ -549,7 +547,6 @@ def main():
     write_bytes(out, "logAdd", log_add_costs())
     out.write("}  // namespace\n\n")
     out.write("std::span<const std::uint8_t> tripleCosts() noexcept { return triples; }\n")
-    out.write("std::span<const std::uint8_t> startCosts() noexcept { return starts; }\n")
     out.write("std::span<const std::uint8_t> endCosts() noexcept { return ends; }\n")
     out.write("std::span<const std::string_view> wordsByLength() noexcept { return words; }\n")
     out.write("std::span<const std::uint8_t> wordCostsByLength() noexcept { return wordCosts; }\n")

@@ -14,11 +14,9 @@ namespace crack::model {
 // Two spaces before a symbol mark the start of a text.
 std::span<const std::uint8_t> tripleCosts() noexcept;
 
-// The cost of code c first in a text, at index c, and of the end of a text
-// after codes a and b, at index a * 37 + b: velpack trims the line, so a
-// text seldom starts or ends with a space, though inside it a mark between
-// two spaces leaves both.
-std::span<const std::uint8_t> startCosts() noexcept;
+// The cost of the end of a text after codes a and b, at index a * 37 + b:
+// a text seldom ends with a space (velpack trims the line), though inside it
+// a mark between two spaces leaves both.
 std::span<const std::uint8_t> endCosts() noexcept;
 
 // The most frequent words, element n holding those of n symbols, sorted and

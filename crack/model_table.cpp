@@ -2122,11 +2122,6 @@ constexpr std::array<std::uint8_t, 50653> triples = {
     185, 160, 192, 28, 17, 34, 28, 31, 32, 35, 30, 35, 34,
 };
 
-constexpr std::array<std::uint8_t, 37> starts = {
-    245, 15, 42, 35, 44, 42, 42, 47, 34, 35, 67, 65, 44, 40, 45, 37, 40, 72, 43, 31, 21, 43, 61, 41,
-    101, 59, 95, 124, 82, 100, 100, 110, 121, 121, 118, 118, 118,
-};
-
 constexpr std::array<std::uint8_t, 1369> ends = {
     245, 11, 76, 77, 79, 84, 87, 81, 91, 35, 64, 64, 83, 86, 39, 84, 85, 34, 82, 93, 102, 82, 65, 94,
     15, 69, 57, 7, 32, 14, 11, 11, 12, 11, 10, 10, 15, 238, 29, 51, 56, 14, 3, 32, 44, 12, 67, 42,
@@ -5020,7 +5015,6 @@ constexpr std::array<std::uint8_t, 36> logAdd = {
 }  // namespace
 
 std::span<const std::uint8_t> tripleCosts() noexcept { return triples; }
-std::span<const std::uint8_t> startCosts() noexcept { return starts; }
 std::span<const std::uint8_t> endCosts() noexcept { return ends; }
 std::span<const std::string_view> wordsByLength() noexcept { return words; }
 std::span<const std::uint8_t> wordCostsByLength() noexcept { return wordCosts; }

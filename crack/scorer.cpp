@@ -39,10 +39,6 @@ unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
     return model::tripleCosts()[(a * shiftCount + b) * shiftCount + c];
 }
 
-unsigned startCost(unsigned c) noexcept {
-    return model::startCosts()[c];
-}
-
 unsigned endCost(unsigned a, unsigned b) noexcept {
     return model::endCosts()[a * shiftCount + b];
 }
@@ -181,7 +177,7 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
         if (c == space) {
             endWord(i);
         } else {
-            letters += i == 0 ? startCost(c) : tripleCost(before, last, c);
+            letters += tripleCost(before, last, c);
         }
         before = last;
         last = c;
@@ -278,14 +274,7 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
             const unsigned a = index / (kinds * kinds);
             const unsigned b = index / kinds % kinds;
             const unsigned c = index % kinds;
-            unsigned one = 0;
-            if (c == boundary) {
-                one = endCost(codes[a], codes[b]);
-            } else if (a == boundary && b == boundary) {
-                one = startCost(codes[c]);
-            } else {
-                one = tripleCost(codes[a], codes[b], codes[c]);
-            }
+            const unsigned one = c == boundary ? endCost(codes[a], codes[b]) : tripleCost(codes[a], codes[b], codes[c]);
             cost += static_cast<std::int64_t>(count * one);
         }
         std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
