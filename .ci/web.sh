@@ -15,8 +15,11 @@ ctest --preset web --timeout 600
 
 raw=0
 compressed=0
+loaded=0  # what a browser with WebAssembly SIMD loads: all but the portable module
 for file in build-web/site/*; do
+  size=$(gzip -9c "$file" | wc -c)
   raw=$((raw + $(wc -c <"$file")))
-  compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
+  compressed=$((compressed + size))
+  [[ $file == */module-portable.js ]] || loaded=$((loaded + size))
 done
-echo "web: the site is $raw bytes, $compressed bytes compressed with gzip -9"
+echo "web: the site is $raw bytes, $compressed bytes compressed with gzip -9; a browser with SIMD loads $loaded of them"

@@ -364,6 +364,9 @@ runningKernels=()
 if has avx512f avx512bw avx512vl avx512vbmi avx512_vbmi2 avx512_bitalg bmi2 popcnt; then
     runningKernels+=(avx512)
 fi
+if has avx512f avx512bw avx512vl bmi2 popcnt; then
+    runningKernels+=(avx512bw)
+fi
 if has avx2 bmi1 bmi2 popcnt; then
     runningKernels+=(avx2)
 fi

@@ -47,9 +47,9 @@ std::size_t run(Coder& coder, std::string_view input, std::vector<char>& out) {
     return fed.done && finished.done ? fed.produced + finished.produced : 0;
 }
 
-void encode(benchmark::State& state) {
+void encodeWith(benchmark::State& state, std::string_view kernelName) {
     const std::string input = plainText(inputSize);
-    const vel::EncoderSettings settings{7, state.range(0), state.range(1), kernel(state.range(2))};
+    const vel::EncoderSettings settings{7, state.range(0), state.range(1), kernelName};
     std::vector<char> out(vel::encodedSizeBound(input.size(), settings));
     while (state.KeepRunning()) {
         vel::Encoder encoder(settings);
@@ -61,13 +61,17 @@ void encode(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
+
+void encode(benchmark::State& state) {
+    encodeWith(state, kernel(state.range(2)));
+}
 BENCHMARK(encode)
     ->ArgNames({"g", "l", "portable"})
     ->ArgsProduct({{0}, {0, 60}, {0, 1}})
     ->ArgsProduct({{5}, {10}, {0, 1}})
     ->ArgsProduct({{1, 4, 64, 1000}, {0, 3}, {0, 1}});
 
-void decode(benchmark::State& state) {
+void decodeWith(benchmark::State& state, std::string_view kernelName) {
     // The code text that velpack -s 7 -g 5 -l 10 makes of the text.
     const std::string text = plainText(inputSize);
     const vel::EncoderSettings layout{7, 5, 10};
@@ -76,7 +80,7 @@ void decode(benchmark::State& state) {
     code.resize(run(encoder, text, code));
 
     std::vector<char> out(vel::decodedSizeBound(code.size()));
-    const vel::DecoderSettings settings{7, kernel(state.range(0))};
+    const vel::DecoderSettings settings{7, kernelName};
     while (state.KeepRunning()) {
         vel::Decoder decoder(settings);
         if (run(decoder, {code.data(), code.size()}, out) == 0) {
@@ -86,6 +90,10 @@ void decode(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * code.size()));
+}
+
+void decode(benchmark::State& state) {
+    decodeWith(state, kernel(state.range(0)));
 }
 BENCHMARK(decode)->ArgName("portable")->Arg(0)->Arg(1);
 
@@ -103,13 +111,20 @@ void makeCoders(benchmark::State& state, std::string_view kernelName) {
     }
 }
 
-// One benchmark per kernel and coder, named after both.
+// One benchmark per kernel and coder, named after both; and each kernel
+// that runs here encoding in the layout of the whole-process benchmark
+// (-g 5 -l 10) and decoding its code text, so that the kernels are compared
+// in one run (vel_benchmarks --benchmark_filter=Kernel/).
 const bool makersRegistered = [] {
     for (const std::string_view name : vel::builtKernels()) {
         if (!vel::kernelRuns(name)) {
             continue;
         }
         const std::string suffix(name);
+        if (name != "plain") {
+            benchmark::RegisterBenchmark(("encodeKernel/" + suffix).c_str(), encodeWith, name)->Args({5, 10});
+            benchmark::RegisterBenchmark(("decodeKernel/" + suffix).c_str(), decodeWith, name);
+        }
         benchmark::RegisterBenchmark(("makeEncoder/" + suffix).c_str(), makeCoders<vel::Encoder, vel::EncoderSettings>,
                                      name);
         benchmark::RegisterBenchmark(("makeDecoder/" + suffix).c_str(), makeCoders<vel::Decoder, vel::DecoderSettings>,

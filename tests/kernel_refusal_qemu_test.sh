@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The refusal of a vector kernel that is built in but that the processor
 # does not run, from the programs themselves: each runs under qemu-user's
-# x86-64 emulator, whose processor is made to lack AVX-512F, then AVX2 and
-# BMI2. Skipped (77) without qemu-x86_64-static (package qemu-user-static).
+# x86-64 emulator, whose processor is made to lack AVX-512F (and BW), then
+# AVX2 and BMI2. Skipped (77) without qemu-x86_64-static (package qemu-user-static).
 # Usage: kernel_refusal_qemu_test.sh VELPACK VELUNPACK VELCRACK
 set -uo pipefail
 qemu=$(command -v qemu-x86_64-static || command -v qemu-x86_64) || {
@@ -24,6 +24,7 @@ for program in "$@"; do
         fi
     done <<'CASES'
 avx512|max,-avx512f|AVX512F|avx2, portable, plain
+avx512bw|max,-avx512f,-avx512bw|AVX512F, AVX512BW|avx2, portable, plain
 avx2|max,-avx2,-bmi2,-avx512f|BMI2 and AVX2|portable, plain
 CASES
 done

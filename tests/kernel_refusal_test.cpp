@@ -72,27 +72,37 @@ TEST(X86Features, WhatEachKernelLacks) {
         x86::FeatureSet has;
         Names avx2Lacks;
         Names avx512Lacks;
+        Names avx512bwLacks;
     } cases[] = {
-        {"everything", everything, {}, {}},
-        {"AVX-512 without VBMI", avx512WithoutVbmi, {}, {"AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG"}},
+        {"everything", everything, {}, {}, {}},
+        {"AVX-512 without VBMI", avx512WithoutVbmi, {}, {"AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG"}, {}},
+        {"AVX-512 without BW (Knights Landing)",
+         avx2Machine | withAll({Feature::avx512f, Feature::zmmState}),
+         {},
+         {"AVX512BW", "AVX512VL", "AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG"},
+         {"AVX512BW", "AVX512VL"}},
         {"AVX2 alone",
          avx2Machine,
          {},
          {"AVX512F", "AVX512BW", "AVX512VL", "AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG",
-          "ZMM registers saved by the operating system"}},
+          "ZMM registers saved by the operating system"},
+         {"AVX512F", "AVX512BW", "AVX512VL", "ZMM registers saved by the operating system"}},
         {"a system that saves no ZMM registers",
          everything & ~x86::bit(Feature::zmmState),
          {},
+         {"ZMM registers saved by the operating system"},
          {"ZMM registers saved by the operating system"}},
         {"no AVX",
          x86::bit(Feature::popcnt),
          {"BMI1", "BMI2", "AVX2", "YMM registers saved by the operating system"},
          {"BMI2", "AVX512F", "AVX512BW", "AVX512VL", "AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG",
-          "ZMM registers saved by the operating system"}},
+          "ZMM registers saved by the operating system"},
+         {"BMI2", "AVX512F", "AVX512BW", "AVX512VL", "ZMM registers saved by the operating system"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(x86::lacking(c.has, x86::avx2Needs), c.avx2Lacks) << c.processor;
         EXPECT_EQ(x86::lacking(c.has, x86::avx512Needs), c.avx512Lacks) << c.processor;
+        EXPECT_EQ(x86::lacking(c.has, x86::avx512bwNeeds), c.avx512bwLacks) << c.processor;
     }
 }
 
@@ -100,7 +110,8 @@ TEST(X86Features, WhatEachKernelLacks) {
 // and the features read say.
 TEST(X86Features, AccountOfThisProcessor) {
     const x86::FeatureSet has = x86::readFeatureSet();
-    for (const auto& [name, needs] : {std::pair{"avx2", x86::avx2Needs}, std::pair{"avx512", x86::avx512Needs}}) {
+    for (const auto& [name, needs] : {std::pair{"avx2", x86::avx2Needs}, std::pair{"avx512", x86::avx512Needs},
+                                      std::pair{"avx512bw", x86::avx512bwNeeds}}) {
         const auto here = vel::internal::kernelAvailability(name);
         if (here.built) {
             EXPECT_EQ(here.lacks, here.runs ? Names{} : x86::lacking(has, needs)) << name;

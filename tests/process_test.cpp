@@ -576,7 +576,7 @@ TEST(AllPrograms, KernelNamedByTheEnvironment) {
             refused.emplace_back(name, "is built in but does not run on this processor");
         }
     }
-    for (const std::string_view known : {"avx512", "avx2", "neon"}) {
+    for (const std::string_view known : {"avx512", "avx512bw", "avx2", "neon"}) {
         if (std::find(vel::builtKernels().begin(), vel::builtKernels().end(), known) == vel::builtKernels().end()) {
             refused.emplace_back(known, "is not built into this program");
         }

@@ -16,9 +16,10 @@ build_packages="g++ cmake make"
 # Unicode table, which are skipped without them.
 test_packages="libgtest-dev pkgconf file dpkg-dev groff-base unicode-data"
 # Emscripten for the WebAssembly module, Node.js for the build and the
-# tests, chromium for the browser tests. npm comes with some Node.js
+# tests, chromium for the browser tests, GoogleTest's sources (googletest)
+# for the kernels' differential test built with Emscripten. npm comes with some Node.js
 # packages of other origins; Debian's own is needed only where it is missing.
-web_packages="emscripten nodejs chromium"
+web_packages="emscripten nodejs chromium googletest"
 
 case ${1-} in
 build) packages=$build_packages ;;

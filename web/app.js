@@ -26,6 +26,7 @@
 
   let source = null;      // a file opened or dropped, coded in place of the text area
   let worker = null;
+  let pendingJob = null;  // a job asked for while the module is still loading, for the worker once made
   let workerState = 'starting';  // 'starting', 'ready' or 'failed'
   let startTimer = 0;
   let job = null;         // the job running: {id, chunks, size, ...}
@@ -111,6 +112,42 @@
     document.body.dataset.failed = 'true';
   }
 
+  // Loads the script of the module that this browser runs (the one with
+  // WebAssembly SIMD where it validates, else the portable one; the portable
+  // one too if the first cannot be loaded), then goes on.
+  function loadModule(then) {
+    const choice = self.velModules;
+    let simd = false;
+    try {
+      simd = WebAssembly.validate(new Uint8Array(choice.probe));
+    } catch (error) {
+      simd = false;
+    }
+    const names = simd ? [choice.simd, choice.portable] : [choice.portable];
+    document.body.dataset.module = '';
+    const load = (index) => {
+      const script = document.createElement('script');
+      script.src = names[index];
+      script.onload = () => {
+        if (typeof self.velModuleSource === 'string') {
+          document.body.dataset.module = names[index] === choice.simd ? 'simd' : 'portable';
+          then();
+        } else {
+          unavailable('its WebAssembly module could not be loaded');
+        }
+      };
+      script.onerror = () => {
+        if (index + 1 < names.length) {
+          load(index + 1);
+        } else {
+          unavailable('its WebAssembly module could not be loaded');
+        }
+      };
+      document.head.append(script);
+    };
+    load(0);
+  }
+
   function startWorker() {
     workerState = 'starting';
     if (typeof Worker !== 'function') {
@@ -121,8 +158,26 @@
       unavailable('it does not run WebAssembly');
       return;
     }
+    clearTimeout(startTimer);
+    startTimer = setTimeout(() => {
+      if (workerState === 'starting') {
+        unavailable('its WebAssembly module did not start');
+      }
+    }, startLimit);
+    if (typeof self.velModuleSource !== 'string') {
+      loadModule(() => {
+        if (workerState === 'starting') {
+          makeWorker();
+        }
+      });
+      return;
+    }
+    makeWorker();
+  }
+
+  function makeWorker() {
     try {
-      const script = new Blob([self.velWorkerSource], {type: 'text/javascript'});
+      const script = new Blob([self.velModuleSource, '\n', self.velWorkerSource], {type: 'text/javascript'});
       const url = URL.createObjectURL(script);
       worker = new Worker(url);
       URL.revokeObjectURL(url);
@@ -131,6 +186,10 @@
       return;
     }
     worker.onmessage = (event) => answer(event.data);
+    if (pendingJob) {
+      worker.postMessage(pendingJob);
+      pendingJob = null;
+    }
     worker.onerror = (event) => {
       event.preventDefault();
       if (workerState === 'ready') {
@@ -140,16 +199,15 @@
         unavailable('it refused to start the page\'s background worker (the site\'s security policy may forbid it)');
       }
     };
-    clearTimeout(startTimer);
-    startTimer = setTimeout(() => {
-      if (workerState === 'starting') {
-        unavailable('its WebAssembly module did not start');
-      }
-    }, startLimit);
   }
 
   function restartWorker() {
+    pendingJob = null;
+    if (!worker) {
+      return;  // the module is still loading: nothing runs yet
+    }
     worker.terminate();
+    worker = null;
     startWorker();
   }
 
@@ -220,7 +278,7 @@
     document.body.dataset.running = 'true';
     $('progress').value = 0;
     const showing = source === null || source.size <= shownLimit;
-    worker.postMessage({
+    const message = {
       id: job.id,
       mode: modes.indexOf(current),
       fields: fields.map((field, i) => (used[i] ? field.value.trim() : null)),
@@ -228,7 +286,12 @@
       text: current === 'encode' && showing ? text.value : null,
       shift: chosen,
       listing,
-    });
+    };
+    if (worker) {
+      worker.postMessage(message);
+    } else {
+      pendingJob = message;
+    }
     showHint();
   }
 

@@ -103,8 +103,11 @@ public:
 
     // Encodes ASCII bytes from p on into their digits at out (bytes without
     // a code give none), advancing out; stops where fewer than a block are
-    // left, or at a block that holds a byte above 0x7F. out has room for two
-    // digits per byte plus encodeOverrun.
+    // left, or at a block that holds a byte above 0x7F. (A kernel may go on
+    // through a block whose bytes above 0x7F are neither 0xC4 nor 0xC5 and
+    // that has two more bytes after it before end: such bytes give no
+    // digits, and a character that begins in the block ends before end.)
+    // out has room for two digits per byte plus encodeOverrun.
     virtual const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept = 0;
 
     // Lays out count digits by the layout's pattern (which has a period)

@@ -63,6 +63,8 @@ inline constexpr FeatureSet avx512Needs = bit(Feature::zmmState) | bit(Feature::
                                           bit(Feature::avx512vl) | bit(Feature::avx512vbmi) |
                                           bit(Feature::avx512vbmi2) | bit(Feature::avx512bitalg) | bit(Feature::bmi2) |
                                           bit(Feature::popcnt);
+inline constexpr FeatureSet avx512bwNeeds = bit(Feature::zmmState) | bit(Feature::avx512f) | bit(Feature::avx512bw) |
+                                            bit(Feature::avx512vl) | bit(Feature::bmi2) | bit(Feature::popcnt);
 
 // The names of the features of needs that has lacks, in the order of
 // Feature.
@@ -78,9 +80,10 @@ inline std::vector<std::string_view> lacking(FeatureSet has, FeatureSet needs) {
 
 struct Features {
     FeatureSet has = 0;
-    // has holds avx2Needs, avx512Needs.
+    // has holds avx2Needs, avx512Needs, avx512bwNeeds.
     bool avx2 = false;
     bool avx512 = false;
+    bool avx512bw = false;
 };
 
 inline FeatureSet readFeatureSet() noexcept {
@@ -121,6 +124,7 @@ inline Features readFeatures() noexcept {
     found.has = readFeatureSet();
     found.avx2 = (found.has & avx2Needs) == avx2Needs;
     found.avx512 = (found.has & avx512Needs) == avx512Needs;
+    found.avx512bw = (found.has & avx512bwNeeds) == avx512bwNeeds;
     return found;
 }
 

@@ -647,6 +647,33 @@ describe('never stuck', () => {
     });
   }
 
+  // The module with SIMD where the browser runs it; else, or where it cannot
+  // be loaded, the portable one. The page asks for no other.
+  for (const [browserKind, prepare, module, unasked] of [
+    ['with WebAssembly SIMD', () => {}, 'simd', '/module-portable.js'],
+    ['without WebAssembly SIMD', (page) => page.addInitScript(() => { WebAssembly.validate = () => false; }),
+      'portable', '/module-simd.js'],
+    ['that cannot load the module with SIMD', (page) => page.route('**/module-simd.js', (route) => route.abort()),
+      'portable', null],
+  ]) {
+    test(`a browser ${browserKind} codes with the ${module} module`, async () => {
+      // A server of its own: no service worker of another test answers.
+      const host = await startServer();
+      const page = await browser.newPage();
+      const asked = [];
+      page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+      await prepare(page);
+      await page.goto(`${host.origin}/index.html#mode=encode&shift=2&group=4`);
+      await settled(page, 0);
+      await setUp(page, {mode: 'encode', text: 'This is a test'});
+      assert.equal(await result(page), '2210 1121 0211 2102 0302 2207 2122');
+      assert.equal(await page.evaluate(() => document.body.dataset.module), module);
+      assert.ok(asked.includes(`/module-${module}.js`) && !asked.includes(unasked), asked.join(' '));
+      await page.close();
+      host.close();
+    });
+  }
+
   test('a host whose Content-Security-Policy forbids the worker', async () => {
     const strict = await startServer({'content-security-policy': 'default-src \'self\''});
     const page = await browser.newPage();

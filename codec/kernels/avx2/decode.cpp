@@ -1,80 +1,18 @@
 // The decoder's functions of the AVX2 kernel.
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
+#include "keep_shuffles.hpp"
 #include "shuffles.hpp"
 #include "target.hpp"
 
 namespace vel::kernels::avx2Kernel {
 namespace {
 
-// Shuffles of 16 bytes (a lane) that keep those whose bit is set in a
-// 16-bit mask, moved to the front in order. They are made as their masks turn
-// up (makeKeepShuffle): code text has few masks, as its layout repeats. A
-// place of a shuffle holds the index of its byte with bit 6 set too, which
-// the shuffle ignores, and the places past the kept bytes hold keepPadding:
-// a shuffle that is made has no byte 0, one not made yet is all zeros (the
-// memory is taken zeroed, untouched until a mask turns up), and one that a
-// thread is making holds keepMaking in its first byte.
-//
-// One table serves every decoder of the process (sharedShuffles), so that
-// making a decoder costs nothing for it. Threads agree through the first
-// byte of each shuffle alone: a thread makes a shuffle only after it has
-// changed that byte from 0 to keepMaking, writes the rest, then stores the
-// first byte with release; a reader uses a shuffle only after it has loaded
-// a first byte with the mark (acquire), so it reads the rest only once it is
-// written, and nobody writes a shuffle twice.
-constexpr std::uint8_t keepIndexMark = 0x40;
-constexpr std::uint8_t keepPadding = keepIndexMark;
-constexpr std::uint8_t keepMaking = 0x01;
-static_assert((keepMaking & keepIndexMark) == 0);
-using KeepShuffle = std::array<std::uint8_t, 16>;
-struct KeepShuffles {
-    static constexpr std::size_t size = std::size_t{1} << 16;
-    std::array<KeepShuffle, size> shuffle;
-};
-
-std::uint8_t firstByte(KeepShuffle& shuffle) noexcept {
-    return std::atomic_ref(shuffle[0]).load(std::memory_order_acquire);
-}
-
-// Makes the shuffle of mask unless it is made or being made.
-void makeKeepShuffle(KeepShuffles& shuffles, unsigned mask) noexcept {
-    KeepShuffle& shuffle = shuffles.shuffle[mask % KeepShuffles::size];
-    std::atomic_ref first(shuffle[0]);
-    std::uint8_t expected = 0;
-    // Only a shuffle seen unmade is claimed: the others may be read as
-    // vectors meanwhile.
-    if (first.load(std::memory_order_relaxed) != 0 ||
-        !first.compare_exchange_strong(expected, keepMaking, std::memory_order_relaxed)) {
-        return;
-    }
-    KeepShuffle made{};
-    unsigned to = 0;
-    for (unsigned from = 0; from < made.size(); ++from) {
-        if ((mask >> from & 1U) != 0) {
-            made[to++] = static_cast<std::uint8_t>(keepIndexMark | from);
-        }
-    }
-    for (; to < made.size(); ++to) {
-        made[to] = keepPadding;
-    }
-    for (std::size_t i = 1; i < made.size(); ++i) {
-        shuffle[i] = made[i];
-    }
-    first.store(made[0], std::memory_order_release);
-}
-
-// The table of the process, taken zeroed when the first decoder of this
-// kernel is made and kept to the end (null when there was no memory for
-// it: decoders then go on without).
-KeepShuffles* sharedShuffles() noexcept {
-    static KeepShuffles* const shuffles = static_cast<KeepShuffles*>(std::calloc(1, sizeof(KeepShuffles)));
-    return shuffles;
-}
+using shuffles::firstByte;
+using shuffles::keepIndexMark;
+using shuffles::KeepShuffles;
 
 // The shuffles of the second eight bytes of a lane.
 constexpr auto keepSecondEight = [] {
@@ -160,15 +98,14 @@ __attribute__((noinline)) VEL_AVX2_TARGET char* decodeAnyPairs(const PairTables&
 __attribute__((noinline)) VEL_AVX2_TARGET unsigned char* keepWhileMaking(KeepShuffles& table, __m256i bytes,
                                                                          std::uint32_t keep,
                                                                          unsigned char* out) noexcept {
-    makeKeepShuffle(table, keep & 0xFFFFU);
-    makeKeepShuffle(table, keep >> 16);
+    shuffles::makeKeepShuffle(table, keep & 0xFFFFU);
+    shuffles::makeKeepShuffle(table, keep >> 16);
     return storeKept(bytes, keep, out);
 }
 
 VEL_AVX2_TARGET
 const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const unsigned char* end,
                                unsigned char*& kept) noexcept {
-    static_assert((keepIndexMark & 0x8FU) == 0 && keepPadding < 0x80, "a shuffle ignores the mark");
     const __m256i white = bothLanes(shuffles::whiteByLowNibble.data());
     // The mask of the bytes of a block of ASCII that are kept.
     const auto keepOf = [&](__m256i bytes) VEL_AVX2_TARGET {
@@ -321,13 +258,11 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, c
 }
 
 // The AVX2 kernel's part of a decoder: the shuffles that keep bytes, where
-// there is memory for them (the table of the process, taken zeroed by
-// std::calloc, which leaves a large block's fresh pages untouched, so only
-// the pages of the masks that turn up cost anything); used once the input
-// is long.
+// there is memory for them (the table of the process, keep_shuffles.hpp);
+// used once the input is long.
 class Decoder final : public DecoderPart {
 public:
-    explicit Decoder(const PairTables& tables) : tables_(tables), shuffles_(sharedShuffles()) {}
+    explicit Decoder(const PairTables& tables) : tables_(tables), shuffles_(shuffles::sharedKeepShuffles()) {}
 
     VEL_AVX2_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
                                                    unsigned char*& kept) noexcept override {

@@ -1,7 +1,10 @@
 // The decoder's functions of the portable kernel: eight bytes at a time.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "kernel.hpp"
 #include "portable.hpp"
@@ -55,36 +58,53 @@ constexpr bool notDigitsAgrees() {
 }
 static_assert(notDigitsAgrees());
 
+// Keeps the bytes of the word w read at `at` (eight ASCII bytes) that are
+// not white space at k, advancing k; writes 16 bytes from k on, and reads
+// words::spliceReach bytes from at on.
+inline void keepWord(unsigned char*& k, const unsigned char* at, Word w) noexcept {
+    const unsigned drop = words::gatherHighBits(whiteSpace(w));
+    const words::Splice& splice = words::spliceTable[drop];
+    if (splice.fits) {
+        words::store(k, w);
+        for (std::size_t i = 0; i < words::spliceStores; ++i) {
+            std::memcpy(k + splice.from[i] - (i + 1), at + splice.from[i], words::wordBytes);
+        }
+    } else {
+        words::store(k, words::squeeze(w, words::squeezeTable.steps[drop]));
+    }
+    k += splice.kept;
+}
+
 const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
     unsigned char* k = kept;
-    // The word w read at `at`: the bytes after a dropped one are read from
-    // there again, moved down.
-    const auto keepWord = [&k](const unsigned char* at, Word w) {
-        const unsigned drop = words::gatherHighBits(whiteSpace(w));
-        const words::Splice& splice = words::spliceTable[drop];
-        if (splice.fits) {
-            words::store(k, w);
-            for (std::size_t i = 0; i < words::spliceStores; ++i) {
-                std::memcpy(k + splice.at[i], at + splice.from[i], words::wordBytes);
-            }
-        } else {
-            words::store(k, words::squeeze(w, words::squeezeTable.steps[drop]));
-        }
-        k += splice.kept;
-    };
-    // Two words at a time, with a word more to read behind them.
+    // Two words at a time, with the bytes that the second reads behind them.
     constexpr std::size_t block = 2 * words::wordBytes;
-    for (; static_cast<std::size_t>(end - p) >= block + words::wordBytes; p += block) {
+    constexpr std::size_t reach = words::wordBytes + words::spliceReach;
+    for (; static_cast<std::size_t>(end - p) >= reach; p += block) {
         const Word first = words::load(p);
         const Word second = words::load(p + words::wordBytes);
         if (((first | second) & words::highBits) != 0) {
             break;
         }
-        keepWord(p, first);
-        keepWord(p + words::wordBytes, second);
+        keepWord(k, p, first);
+        keepWord(k, p + words::wordBytes, second);
     }
     kept = k;
     return p;
+}
+
+// Four pairs of any bytes.
+void anyPairs(const PairTables& tables, const unsigned char* pairs, char*& o) noexcept {
+    for (std::size_t pair = 0; pair < 4; ++pair) {
+        const unsigned char first = pairs[2 * pair];
+        const unsigned char second = pairs[2 * pair + 1];
+        const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
+        const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
+        // A sign or a digit, then a digit.
+        if (firstValue <= minusValue && secondValue <= 9) {
+            *o++ = tables.symbolOfValue[pairIndex(firstValue, secondValue)];
+        }
+    }
 }
 
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
@@ -99,19 +119,6 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
         }
         o += 4;
     };
-    // Four pairs of any bytes.
-    const auto anyPairs = [&tables, &o](const unsigned char* pairs) {
-        for (std::size_t pair = 0; pair < 4; ++pair) {
-            const unsigned char first = pairs[2 * pair];
-            const unsigned char second = pairs[2 * pair + 1];
-            const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
-            const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
-            // A sign or a digit, then a digit.
-            if (firstValue <= minusValue && secondValue <= 9) {
-                *o++ = tables.symbolOfValue[pairIndex(firstValue, secondValue)];
-            }
-        }
-    };
     std::size_t used = 0;
     constexpr std::size_t block = 2 * words::wordBytes;
     for (; count - used >= block; used += block) {
@@ -121,12 +128,109 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             digitPairs(first);
             digitPairs(second);
         } else {
-            anyPairs(bytes + used);
-            anyPairs(bytes + used + words::wordBytes);
+            anyPairs(tables, bytes + used, o);
+            anyPairs(tables, bytes + used + words::wordBytes, o);
         }
     }
     out = o;
     return used;
+}
+
+// The symbols of two pairs of digits at once, by the number of the four
+// digits (100 times the first pair's number, plus the second's): every pair
+// of digits has a symbol.
+struct TwoPairs {
+    static constexpr std::size_t size = 10000;
+    std::array<std::array<char, 2>, size> symbols;
+};
+
+// Whether every pair of digits has a symbol; if so, fills twoPairs.
+bool fillTwoPairs(TwoPairs& twoPairs, const PairTables& tables) noexcept {
+    for (unsigned number = 0; number < 100; ++number) {
+        if (tables.symbolOfValue[pairIndex(number / 10, number % 10)] == '\0') {
+            return false;
+        }
+    }
+    for (unsigned first = 0; first < 100; ++first) {
+        for (unsigned second = 0; second < 100; ++second) {
+            twoPairs.symbols[100 * first + second] = {tables.symbolOfValue[pairIndex(first / 10, first % 10)],
+                                                      tables.symbolOfValue[pairIndex(second / 10, second % 10)]};
+        }
+    }
+    return true;
+}
+
+// The high bit of every byte of w that is not an ASCII digit, or some high
+// bit, given values = w ^ '0' in every byte.
+constexpr Word notDigitValues(Word values) noexcept {
+    return (values + words::repeat(0x80 - 10)) | values;
+}
+
+// Four pairs of ASCII digits: their values (each byte less '0').
+inline void digitPairsByTwo(const TwoPairs& twoPairs, Word values, char*& o) noexcept {
+    // The number of pair i in byte 2i + 1 (the first digit times ten plus
+    // the second; no byte overflows), moved to byte 2i and alone in its 16
+    // bits; then two pairs' number of four digits in bits 16 to 31 and 48 to
+    // 63.
+    const Word numbers = (values * 0x0A01U) >> 8 & 0x00FF00FF00FF00FFULL;
+    const Word fours = numbers * (1U + (100U << 16U));
+    std::memcpy(o, twoPairs.symbols[fours >> 16 & 0xFFFF].data(), 2);
+    std::memcpy(o + 2, twoPairs.symbols[fours >> 48].data(), 2);
+    o += 4;
+}
+
+// Input bytes whose kept bytes are decoded before the next are kept: the
+// kept bytes stay in the first level of cache between the two.
+constexpr std::size_t fusedChunk = 2048;
+
+const unsigned char* keepDecoded(const PairTables& tables, const TwoPairs& twoPairs, const unsigned char* p,
+                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
+                                 char*& out) noexcept {
+    constexpr std::size_t block = 2 * words::wordBytes;
+    std::size_t held = count;
+    char* o = out;
+    // Two words at a time, with the bytes that the second reads behind them.
+    constexpr std::size_t behind = words::wordBytes + words::spliceReach - block;
+    while (static_cast<std::size_t>(end - p) >= block + behind) {
+        const unsigned char* const stop =
+            static_cast<std::size_t>(end - p) > fusedChunk + behind ? p + fusedChunk : end - behind;
+        const unsigned char* const from = p;
+        unsigned char* k = kept + held;
+        for (; stop - p >= static_cast<std::ptrdiff_t>(block); p += block) {
+            const Word first = words::load(p);
+            const Word second = words::load(p + words::wordBytes);
+            if (((first | second) & words::highBits) != 0) {
+                break;
+            }
+            keepWord(k, p, first);
+            keepWord(k, p + words::wordBytes, second);
+        }
+        const auto size = static_cast<std::size_t>(k - kept);
+        std::size_t used = 0;
+        for (; size - used >= block; used += block) {
+            const Word first = words::load(kept + used) ^ words::repeat('0');
+            const Word second = words::load(kept + used + words::wordBytes) ^ words::repeat('0');
+            if (((notDigitValues(first) | notDigitValues(second)) & words::highBits) == 0) {
+                digitPairsByTwo(twoPairs, first, o);
+                digitPairsByTwo(twoPairs, second, o);
+            } else {
+                anyPairs(tables, kept + used, o);
+                anyPairs(tables, kept + used + words::wordBytes, o);
+            }
+        }
+        // The rest (fewer than a block) to the front.
+        held = size - used;
+        const Word rest0 = words::load(kept + used);
+        const Word rest1 = words::load(kept + used + words::wordBytes);
+        words::store(kept, rest0);
+        words::store(kept + words::wordBytes, rest1);
+        if (p == from || stop - p >= static_cast<std::ptrdiff_t>(block)) {
+            break;  // a block that is not ASCII
+        }
+    }
+    count = held;
+    out = o;
+    return p;
 }
 
 class Decoder final : public DecoderPart {
@@ -142,8 +246,26 @@ public:
         return portableKernel::decodePairs(tables_, bytes, count, out);
     }
 
+    const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
+                                     std::size_t& count, char*& out) noexcept override {
+        if (twoPairs_ == nullptr) {
+            return p;
+        }
+        return portableKernel::keepDecoded(tables_, *twoPairs_, p, end, kept, count, out);
+    }
+
+    void inputIsLong() noexcept override {
+        std::unique_ptr<TwoPairs> made(new (std::nothrow) TwoPairs);
+        if (made != nullptr && fillTwoPairs(*made, tables_)) {
+            twoPairs_ = std::move(made);
+        }
+    }
+
 private:
     const PairTables& tables_;
+    // The symbols of two pairs at once, taken and made once the input is
+    // long (without memory for them, the part goes on without).
+    std::unique_ptr<TwoPairs> twoPairs_;
 };
 
 }  // namespace

@@ -42,7 +42,58 @@ struct PairDigits {
     static constexpr std::size_t size = 0x7F7F + 1;
     std::array<std::array<char, 4>, size> text;
     std::array<std::uint8_t, size> count;
+    // Where the layout is a digit, then a separator, over and over: the
+    // digits of every ASCII byte each followed by the separator.
+    std::array<std::array<char, 4>, 128> spaced;
 };
+
+// The place of the digit when the layout's pattern is one digit and one
+// separator (2 when it is not).
+unsigned spacedDigitPlace(const LayoutPlaces& pattern) noexcept {
+    if (pattern.period != 2 || (pattern.places[0] == '\0') == (pattern.places[1] == '\0')) {
+        return 2;
+    }
+    return pattern.places[0] == '\0' ? 0 : 1;
+}
+
+void fillSpaced(PairDigits& pairs, const ByteDigits& bytes, char separator) noexcept {
+    for (unsigned byte = 0; byte < 128; ++byte) {
+        pairs.spaced[byte] = {bytes.text[byte][0], separator, bytes.text[byte][1], separator};
+    }
+}
+
+// encodeLaidOut where the layout is one digit and one separator (digitPlace
+// is the digit's place): the spaced digits of every byte, the last
+// separator taken back.
+const unsigned char* encodeSpaced(const ByteDigits& table, const PairDigits& pairs, unsigned digitPlace, char separator,
+                                  const unsigned char* p, const unsigned char* end, std::uint32_t& phase, char*& out,
+                                  std::uint64_t& laid) noexcept {
+    char* o = out;
+    // A separator first where the phase is at one: taken back below if no
+    // digit follows it.
+    *o = separator;
+    o += phase != digitPlace ? 1 : 0;
+    char* const first = o;
+    for (; end - p >= static_cast<std::ptrdiff_t>(words::wordBytes); p += words::wordBytes) {
+        const Word w = words::load(p);
+        if ((w & words::highBits) != 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < words::wordBytes; ++i) {
+            const unsigned char byte = p[i];
+            std::memcpy(o, pairs.spaced[byte].data(), 4);
+            o += std::ptrdiff_t{2} * table.count[byte];
+        }
+    }
+    const auto written = static_cast<std::size_t>(o - first);  // digits and separators
+    // cppcheck-suppress knownConditionTrueFalse ; the loop above advances o by every byte with a code
+    if (written > 0) {
+        laid += written / 2;
+        out = o - 1;
+        phase = digitPlace ^ 1U;
+    }
+    return p;
+}
 
 void fillPairDigits(PairDigits& pairs, const ByteDigits& bytes) noexcept {
     for (unsigned second = 0; second < 0x80; ++second) {
@@ -130,6 +181,29 @@ const unsigned char* encodeAscii(const ByteDigits& table, const PairDigits* pair
     return p;
 }
 
+// Lays out eight places at a time from place on: each window of eight
+// places spreads the digits that it takes to them and adds its separators
+// (the places of the pattern, which are 0 for a digit); while a digit is left
+// to follow the last one.
+void layWindows(const LayoutPlaces& pattern, std::uint32_t& place, const char*& d, char*& o,
+                std::size_t& left) noexcept {
+    const std::uint32_t step = words::wordBytes % pattern.period;
+    std::uint32_t at = place;
+    while (left > words::wordBytes) {
+        const Word separators = words::load(pattern.places.data() + at);
+        // The high bit of every digit's place (the separators are ASCII).
+        const unsigned mask = words::gatherHighBits(~(separators + words::repeat(0x7F)) & words::highBits);
+        words::store(o, words::spread(words::load(d), words::spreadTable.steps[mask]) | separators);
+        const std::size_t taken = words::spreadTable.count[mask];
+        d += taken;
+        left -= taken;
+        o += words::wordBytes;
+        at += step;
+        at = at >= pattern.period ? at - pattern.period : at;
+    }
+    place = at;
+}
+
 std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
                    char*& out) noexcept {
     if (pattern.period == 0) {
@@ -169,6 +243,14 @@ std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char
     const char* d = digits;
     char* o = out;
     std::size_t left = count;
+    // A stretch costs about three times as much as a window of eight places:
+    // short stretches go by windows.
+    if (std::size_t{7} * pattern.period < 20 * size) {
+        layWindows(pattern, place, d, o, left);
+        phase = place;
+        out = o;
+        return count - left;
+    }
     if (longest <= 8) {
         layPeriods<8>(stretches.data(), size, periodDigits, d, o, left);
     } else if (longest <= 16) {
@@ -204,10 +286,23 @@ public:
         return portableKernel::layOut(layout_, phase, digits, count, out);
     }
 
+    const unsigned char* encodeLaidOut(const unsigned char* p, const unsigned char* end, std::uint32_t& phase,
+                                       char*& out, std::uint64_t& digits) noexcept override {
+        if (pairs_ == nullptr || spacedDigitPlace_ > 1) {
+            return p;
+        }
+        return encodeSpaced(bytes_, *pairs_, spacedDigitPlace_, layout_.places[spacedDigitPlace_ ^ 1U], p, end, phase,
+                            out, digits);
+    }
+
     void inputIsLong() noexcept override {
         pairMemory_.reset(new (std::nothrow) PairDigits);
         if (pairMemory_ != nullptr) {
             fillPairDigits(*pairMemory_, bytes_);
+            spacedDigitPlace_ = spacedDigitPlace(layout_);
+            if (spacedDigitPlace_ <= 1) {
+                fillSpaced(*pairMemory_, bytes_, layout_.places[spacedDigitPlace_ ^ 1U]);
+            }
             pairs_ = pairMemory_.get();
         }
     }
@@ -217,6 +312,7 @@ private:
     const LayoutPlaces& layout_;
     std::unique_ptr<PairDigits> pairMemory_;
     const PairDigits* pairs_ = nullptr;
+    unsigned spacedDigitPlace_ = 2;
 };
 
 }  // namespace

@@ -116,18 +116,75 @@ constexpr Word squeeze(Word w, const Squeeze& steps) noexcept {
     return w;
 }
 
+// The reverse of squeezing: how to spread the bytes at the low end of a
+// word to the places that a mask marks (bit i: byte i), in order, zeros
+// elsewhere: the bytes to take (as many as the mask marks), then in three
+// steps those that move up by four, two and one places (where they are by
+// then). Each byte moves up no further than the byte after it, so each step
+// moves it onto a place that is free by then.
+struct Spread {
+    Word take = 0;
+    std::array<Word, 3> move{};
+};
+
+struct SpreadTable {
+    std::array<Spread, 256> steps{};
+    std::array<std::uint8_t, 256> count{};
+};
+
+constexpr SpreadTable makeSpreadTable() noexcept {
+    SpreadTable table;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        Spread& entry = table.steps[mask];
+        std::array<unsigned, 8> place{};  // where each byte taken is now
+        std::array<unsigned, 8> distance{};
+        unsigned taken = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((mask >> i & 1U) != 0) {
+                entry.take |= Word{0xFF} << (8 * taken);
+                place[taken] = taken;
+                distance[taken] = i - taken;
+                ++taken;
+            }
+        }
+        for (unsigned step = 0; step < 3; ++step) {
+            const unsigned by = 4U >> step;
+            for (unsigned r = 0; r < taken; ++r) {
+                if ((distance[r] & by) != 0) {
+                    entry.move[step] |= Word{0xFF} << (8 * place[r]);
+                    place[r] += by;
+                }
+            }
+        }
+        table.count[mask] = static_cast<std::uint8_t>(taken);
+    }
+    return table;
+}
+
+inline constexpr SpreadTable spreadTable = makeSpreadTable();
+
+constexpr Word spread(Word w, const Spread& steps) noexcept {
+    w &= steps.take;
+    for (unsigned step = 0; step < 3; ++step) {
+        const Word moving = w & steps.move[step];
+        w = (w ^ moving) | moving << (32U >> step);
+    }
+    return w;
+}
+
 // Another way to drop the bytes of a word that a mask drops (bit i: byte i)
 // when they are few: store the word, then, for each dropped byte but the
-// last of the word, eight bytes from the one after it (the word moved down,
-// or read again from memory) where the dropped byte would have gone; the
-// bytes past the kept ones are left as they come. Stores that are not
-// needed store the word again where it was stored first, or repeat the last
-// store that is (both change nothing), so that there are always the same
-// number. Where more are needed, fits is false.
+// last of the word, the eight bytes in memory from the one after it (byte
+// from[i], the i-th such store) where the dropped byte would have gone,
+// from[i] - (i + 1) bytes from where the word went; the bytes past the kept
+// ones are left as they come. Stores that are not needed store bytes that
+// follow the kept ones, so that there are always the same number. Where more
+// are needed, fits is false. A word so dropped reads spliceReach bytes from
+// its start, and writes 16 bytes from where it goes.
 inline constexpr std::size_t spliceStores = 2;
-struct Splice {
+inline constexpr std::size_t spliceReach = 18;
+struct alignas(4) Splice {
     std::array<std::uint8_t, spliceStores> from;  // bytes into the word
-    std::array<std::uint8_t, spliceStores> at;    // bytes from where the word went
     std::uint8_t kept;
     bool fits;
 };
@@ -144,17 +201,15 @@ constexpr std::array<Splice, 256> makeSpliceTable() noexcept {
             }
             if (i + 1 < 8 && stores < spliceStores) {
                 splice.from[stores] = static_cast<std::uint8_t>(i + 1);
-                splice.at[stores] = static_cast<std::uint8_t>(i - dropped);
             }
             stores += i + 1 < 8 ? 1 : 0;
             ++dropped;
         }
         splice.fits = stores <= spliceStores;
-        for (unsigned i = stores; i < spliceStores && stores > 0; ++i) {
-            splice.from[i] = splice.from[stores - 1];
-            splice.at[i] = splice.at[stores - 1];
-        }
         splice.kept = static_cast<std::uint8_t>(8 - dropped);
+        for (unsigned i = stores; i < spliceStores; ++i) {
+            splice.from[i] = static_cast<std::uint8_t>(splice.kept + i + 1);  // to the first byte past the kept ones
+        }
     }
     return table;
 }
@@ -182,6 +237,25 @@ constexpr bool squeezeKeepsOrder() {
     return true;
 }
 
+// Spreading eight distinct bytes by every mask puts the first ones, in
+// order, at the places it marks, and zeros elsewhere.
+constexpr bool spreadKeepsOrder() {
+    const Word bytes = 0x8877665544332211ULL;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        Word expected = 0;
+        unsigned taken = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((mask >> i & 1U) != 0) {
+                expected |= (bytes >> (8 * taken++) & 0xFF) << (8 * i);
+            }
+        }
+        if (spread(bytes, spreadTable.steps[mask]) != expected || spreadTable.count[mask] != taken) {
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr bool gatherAndSpread() {
     for (unsigned mask = 0; mask < 256; ++mask) {
         Word high = 0;
@@ -200,10 +274,10 @@ constexpr bool gatherAndSpread() {
 }
 
 // Splicing eight distinct bytes (where it fits) gives the others in order,
-// at the start.
+// at the start, within the bytes that it may read and write.
 constexpr bool spliceKeepsOrder() {
-    // Eight distinct bytes, and the next eight in memory.
-    std::array<std::uint8_t, 16> source{};
+    // Eight distinct bytes, and the next in memory.
+    std::array<std::uint8_t, spliceReach> source{};
     for (unsigned i = 0; i < source.size(); ++i) {
         source[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
     }
@@ -215,12 +289,15 @@ constexpr bool spliceKeepsOrder() {
         std::array<std::uint8_t, 16> memory{};
         const auto put = [&memory, &source](unsigned at, unsigned from) {
             for (unsigned i = 0; i < 8; ++i) {
-                memory[at + i] = source[from + i];
+                memory.at(at + i) = source.at(from + i);
             }
         };
         put(0, 0);
         for (unsigned i = 0; i < spliceStores; ++i) {
-            put(splice.at[i], splice.from[i]);
+            if (splice.from[i] < i + 1) {
+                return false;
+            }
+            put(splice.from[i] - (i + 1), splice.from[i]);
         }
         unsigned kept = 0;
         for (unsigned i = 0; i < 8; ++i) {
@@ -238,6 +315,7 @@ constexpr bool spliceKeepsOrder() {
 }  // namespace checks
 
 static_assert(checks::squeezeKeepsOrder());
+static_assert(checks::spreadKeepsOrder());
 static_assert(checks::spliceKeepsOrder());
 static_assert(checks::gatherAndSpread());
 static_assert(swapBytes(0x0102030405060708ULL) == 0x0807060504030201ULL);

@@ -26,8 +26,8 @@ std::string kernelFromEnvironment(std::string_view program);
 // lacks names them, the features it "needs" that this processor lacks;
 // then the "kernels that run here". For example:
 //   kernel "avx512" is built in but does not run on this processor: it needs
-//   AVX512-VBMI, AVX512-VBMI2 and AVX512-BITALG; kernels that run here: avx2,
-//   portable, plain
+//   AVX512-VBMI, AVX512-VBMI2 and AVX512-BITALG; kernels that run here:
+//   avx512bw, avx2, portable, plain
 std::string kernelRefusal(std::string_view name, bool built, std::span<const std::string_view> lacks,
                           std::span<const std::string_view> running);
 
