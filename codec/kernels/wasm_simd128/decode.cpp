@@ -111,6 +111,36 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
+// Input bytes whose kept bytes are decoded before the next are kept: the
+// kept bytes stay in the first level of cache between the two.
+constexpr std::size_t fusedChunk = 2048;
+
+const unsigned char* keepDecoded(const PairTables& tables, const unsigned char* p, const unsigned char* end,
+                                 unsigned char* kept, std::size_t& count, char*& out) noexcept {
+    std::size_t held = count;
+    char* o = out;
+    while (end - p >= 16) {
+        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
+        unsigned char* k = kept + held;
+        const unsigned char* const from = p;
+        p = keepAscii(p, stop, k);
+        const auto size = static_cast<std::size_t>(k - kept);
+        const std::size_t used = decodePairs(tables, kept, size, o);
+        held = size - used;
+        // The rest (fewer than 32) to the front.
+        const v128_t rest0 = load(kept + used);
+        const v128_t rest1 = load(kept + used + 16);
+        store(kept, rest0);
+        store(kept + 16, rest1);
+        if (p == from || stop - p >= 16) {
+            break;  // a block that is not ASCII
+        }
+    }
+    count = held;
+    out = o;
+    return p;
+}
+
 class Decoder final : public DecoderPart {
 public:
     explicit Decoder(const PairTables& tables) : tables_(tables) {}
@@ -122,6 +152,11 @@ public:
 
     std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
         return wasmKernel::decodePairs(tables_, bytes, count, out);
+    }
+
+    const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
+                                     std::size_t& count, char*& out) noexcept override {
+        return wasmKernel::keepDecoded(tables_, p, end, kept, count, out);
     }
 
 private:
