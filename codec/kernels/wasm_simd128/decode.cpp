@@ -27,9 +27,14 @@ constexpr auto keepSecondEight = [] {
 inline void storeKept(v128_t bytes, unsigned kept, unsigned char*& out) noexcept {
     const unsigned low = kept & 0xFFU;
     const unsigned high = kept >> 8;
-    wasm_v128_store64_lane(out, wasm_i8x16_swizzle(bytes, wasm_v128_load64_zero(shuffles::keepEight[low].data())), 0);
+    // One swizzle: the first eight kept in the low half, the second in the
+    // high half.
+    const v128_t indices =
+        wasm_v128_load64_lane(keepSecondEight[high].data(), wasm_v128_load64_zero(shuffles::keepEight[low].data()), 1);
+    const v128_t both = wasm_i8x16_swizzle(bytes, indices);
+    wasm_v128_store64_lane(out, both, 0);
     out += std::popcount(low);
-    wasm_v128_store64_lane(out, wasm_i8x16_swizzle(bytes, wasm_v128_load64_zero(keepSecondEight[high].data())), 0);
+    wasm_v128_store64_lane(out, both, 1);
     out += std::popcount(high);
 }
 
@@ -37,11 +42,7 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     const v128_t white = load(shuffles::whiteByLowNibble.data());
     const v128_t lowNibble = bytesOf(0x0F);
     unsigned char* k = kept;
-    for (; end - p >= 16; p += 16) {
-        const v128_t bytes = load(p);
-        if (bitsOf(bytes) != 0) {
-            break;
-        }
+    const auto keepBlock = [&](v128_t bytes) {
         const unsigned dropped =
             bitsOf(wasm_i8x16_eq(wasm_i8x16_swizzle(white, wasm_v128_and(bytes, lowNibble)), bytes));
         if (dropped == 0) {
@@ -50,6 +51,24 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
         } else {
             storeKept(bytes, ~dropped & 0xFFFFU, k);
         }
+    };
+    // Two blocks at a time while both are ASCII (one test for both), then
+    // one.
+    for (; end - p >= 32; p += 32) {
+        const v128_t first = load(p);
+        const v128_t second = load(p + 16);
+        if (bitsOf(wasm_v128_or(first, second)) != 0) {
+            break;
+        }
+        keepBlock(first);
+        keepBlock(second);
+    }
+    for (; end - p >= 16; p += 16) {
+        const v128_t bytes = load(p);
+        if (bitsOf(bytes) != 0) {
+            break;
+        }
+        keepBlock(bytes);
     }
     kept = k;
     return p;
@@ -87,8 +106,9 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     const v128_t cycle = bytesOf(static_cast<std::uint8_t>(digitPairCycle));
     const v128_t zeros = bytesOf('0');
     const v128_t nine = bytesOf(9);
-    const v128_t lowBytes = wasm_u16x8_splat(0x00FF);
-    const v128_t ten = wasm_u16x8_splat(10);
+    // Times 0x0A01, each 16-bit lane's high byte is ten times its low byte
+    // plus its high byte: the pair's number (below 100, no carry).
+    const v128_t numberOf = wasm_u16x8_splat(0x0A01);
     char* o = out;
     std::size_t used = 0;
     for (; count - used >= 32; used += 32) {
@@ -100,8 +120,8 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
         }
         // Only digits, as in code text: 16 pairs, each with a symbol. (A
         // number below the cycle stays: the step down wraps round.)
-        const v128_t numbersA = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(a, lowBytes), ten), wasm_u16x8_shr(a, 8));
-        const v128_t numbersB = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(b, lowBytes), ten), wasm_u16x8_shr(b, 8));
+        const v128_t numbersA = wasm_u16x8_shr(wasm_i16x8_mul(a, numberOf), 8);
+        const v128_t numbersB = wasm_u16x8_shr(wasm_i16x8_mul(b, numberOf), 8);
         v128_t numbers = wasm_u8x16_narrow_i16x8(numbersA, numbersB);
         numbers = wasm_u8x16_min(numbers, wasm_i8x16_sub(numbers, cycle));
         store(o, lookUp(symbolOfDigits, numbers));
