@@ -253,7 +253,7 @@ check "velunpack, bytes 0x1A" 0 $'AB\n' "" 'printf "01\x1a\x1a02" | $velunpack'
 
 echo "windows: velcrack"
 crackName=$(timeout 60 "$wine" winepath -w "$work/bin/velcrack.exe" </dev/null 2>/dev/null | tr -d '\r')
-check "velcrack, pipe" 0 $'16\tHELLO WORLD\n13\tKHOORCZRUOG\n15\tIFMMPAXPSME\n' "" \
+check "velcrack, pipe" 0 $'16\tHELLO WORLD\n28\t63  CYKCF 2\n13\tKHOORCZRUOG\n' "" \
     'printf "24212 82831 16023 13428 20\n" | $velcrack'
 check "velcrack, regular file with CR LF" 0 $'2\tTHIS IS A TEST\n' "" '$velcrack -n 1 <"$work/crlf.txt"'
 check "velcrack, empty regular file" 0 $'0\t\n' "" '$velcrack -n=1 <"$work/empty.txt"'

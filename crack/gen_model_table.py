@@ -21,9 +21,13 @@ ranks the shifts of a message.
   their own cost where it is lower.
 - The table by which two costs are added as probabilities.
 
-The text is normalised as velpack would keep it: ASCII letters in capitals,
-digits and spaces; everything else is dropped, white space becomes one
-space. Each unit (a gloss, an example sentence, a fortune, a paragraph)
+- The cost of the end of a text after any two symbols, by the triples of
+  the text with its spaces folded: a text seldom ends with a space.
+
+The text is kept as velpack keeps a line: white space becomes one space and
+is trimmed at the ends, then everything but ASCII letters (in capitals),
+digits and spaces is dropped, so a mark between two spaces leaves two. Each
+unit (a gloss, an example sentence, a fortune, a paragraph)
 starts after two spaces, so that a message's first symbol is predicted as
 the start of a sentence.
 
@@ -47,7 +51,7 @@ Sources of the lexicon:
   (SCOWL's licence: use for any purpose with its copyright notice kept);
 - wordnet-base: the lemmas of WordNet 3.0 of letters alone, their irregular
   forms (the .exc files) and the regular forms made from them (plural,
-  -s, -ed, -ing);
+  -s, -ed, -ing), ranked by what WordNet knows of them (wordnet_words);
 - COMPUTING below: abbreviations and words of computing that are common
   today, listed here.
 
@@ -81,6 +85,10 @@ BLOCK = 32           # words of the lexicon per block, the first written whole
 CLASS_STEP = 4       # half a bit between two classes of words
 TEXT_WORD_COUNT = 2  # how often a word of the training text occurs to be listed
 SQUEEZE = 32         # the costs of known words squeezed into 4 bits
+WORDNET_CLASS = 5    # words of WordNet alone, in lower case there
+DROP_NAMES = False
+RARE_CLASS = 6
+NAME_CLASS = 7       # names and abbreviations of WordNet alone, words of the text alone
 # Abbreviations and words of computing common today, with their forms.
 COMPUTING = """
     ai api apis app apps bios blog blogs bug bugs cache cd cds config cpu cpus css csv csvs dns doc docs dvd dvds
@@ -153,11 +161,19 @@ def held_out(source):
     return split(SOURCES[source]())[1]
 
 
+def kept(text):
+    """The text as velpack keeps it when typed on one line: white space made
+    single spaces and trimmed at the ends, then every character outside the
+    alphabet dropped, so that a mark between two spaces (" - ", " & ") leaves
+    the two spaces, and one at an end after a space leaves that space."""
+    return re.sub(r"[^A-Za-z0-9 ]", "", " ".join(text.split())).upper()
+
+
 def training_units():
     units = []
     for read in SOURCES.values():
-        units += [normalise(u) for u in split(read())[0]]
-    return [u for u in units if u]
+        units += [kept(u) for u in split(read())[0]]
+    return [u for u in units if u.strip()]
 
 
 def held_out_word(word):
@@ -211,51 +227,101 @@ def regular_forms(lemma, part):
     return forms
 
 
-def wordnet_words():
-    """The lemmas of WordNet of letters alone with a vowel (most without one
-    are abbreviations), at least three letters long, their irregular forms and
-    their regular forms."""
+def wordnet_lower_case():
+    """The lemmas that WordNet's synsets write in lower case somewhere: those
+    written only with capitals are names and abbreviations (Leo, UTC, IPO)."""
     found = set()
+    for part in ("noun", "verb", "adj", "adv"):
+        with open(os.path.join(WORDNET, "data." + part), encoding="latin-1") as data:
+            for line in data:
+                if line.startswith(" "):
+                    continue
+                fields = line.split(" ")
+                for i in range(int(fields[3], 16)):
+                    word = re.sub(r"\([a-z]*\)$", "", fields[4 + 2 * i])
+                    if word == word.lower():
+                        found.add(word)
+    return found
 
-    def add(word):
+
+def wordnet_senses():
+    """{lemma: (senses, senses tagged in WordNet's sense-tagged texts)},
+    over all parts of speech."""
+    found = collections.Counter()
+    tagged = collections.Counter()
+    for part in ("noun", "verb", "adj", "adv"):
+        with open(os.path.join(WORDNET, "index." + part), encoding="latin-1") as data:
+            for line in data:
+                if line.startswith(" "):
+                    continue
+                fields = line.split()
+                pointers = int(fields[3])
+                found[fields[0]] += int(fields[2])
+                tagged[fields[0]] += int(fields[5 + pointers])
+    return {lemma: (n, tagged[lemma]) for lemma, n in found.items()}
+
+
+def wordnet_words():
+    """{word: class} of the lemmas of WordNet of letters alone with a vowel
+    (most without one are abbreviations), at least three letters long, their
+    irregular forms and their regular forms: class WORDNET_CLASS for those of
+    a lemma that WordNet writes in lower case, NAME_CLASS for those of names
+    and abbreviations."""
+    found = {}
+    lower = wordnet_lower_case()
+    senses = wordnet_senses()
+
+    def kind_of(lemma):
+        if lemma not in lower:
+            return NAME_CLASS
+        count, tagged = senses.get(lemma, (0, 0))
+        return WORDNET_CLASS if count >= 2 or tagged > 0 else RARE_CLASS
+
+    def add(word, lemmas):
         if len(word) >= 3 and re.fullmatch(r"[a-z]*[aeiouy][a-z]*", word):
-            found.add(word.upper())
+            kind = min(kind_of(lemma) for lemma in lemmas)
+            found[word.upper()] = min(found.get(word.upper(), NAME_CLASS), kind)
     for part, exceptions in (("noun", "noun"), ("verb", "verb"), ("adj", "adj"), ("adv", "adv")):
         with open(os.path.join(WORDNET, "index." + part), encoding="latin-1") as data:
             for line in data:
                 if line.startswith(" "):
                     continue
                 lemma = line.split(" ", 1)[0]
-                add(lemma)
+                add(lemma, [lemma])
                 if re.fullmatch(r"[a-z]+", lemma):
                     for form in regular_forms(lemma, part):
-                        add(form)
+                        add(form, [lemma])
         with open(os.path.join(WORDNET, exceptions + ".exc"), encoding="latin-1") as data:
             for line in data:
-                for word in line.split():
-                    add(word)
+                forms = line.split()
+                for word in forms:
+                    add(word, forms)
     return found
 
 
 def lexicon_classes(units):
     """{word: class} of every listed word, of any length: 0 to 4 by the
     smallest SCOWL size that lists it (10, 20, 35, 40, 50), the computing
-    words as size 35, and 5 for words that WordNet alone lists or that occur
-    TEXT_WORD_COUNT times or more in the training text (of letters alone,
-    with a vowel)."""
+    words as size 35, WORDNET_CLASS for words that WordNet alone lists in
+    lower case, and NAME_CLASS for names and abbreviations that WordNet alone
+    lists and for words that occur TEXT_WORD_COUNT times or more in the
+    training text but in no list (of letters alone, with a vowel)."""
     counts = collections.Counter(w for unit in units for w in unit.split())
-    classes = {w: 5 for w, n in counts.items() if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
-    classes.update((w, 5) for w in wordnet_words())
+    classes = {w: NAME_CLASS for w, n in counts.items()
+               if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
+    classes.update(wordnet_words())
     classes.update(scowl_words())
+    if DROP_NAMES:
+        classes = {w: c for w, c in classes.items() if c != NAME_CLASS}
     for word in COMPUTING.split():
         classes[word.upper()] = min(classes.get(word.upper(), 2), 2)
     return classes
 
 
-CLASSES = 6
+CLASSES = 8
 
 
-def non_word_costs(triples, listed, other, longest):
+def non_word_costs(triples, ends, listed, other, longest):
     """For each length n up to longest, the least cost of a string of n
     letters and digits that is not listed, with the space after it, as the
     next word of a text after any symbol: the cost of the other words and
@@ -267,9 +333,9 @@ def non_word_costs(triples, listed, other, longest):
 
     def cost_of(a, b, c):
         return triples[(a * SYMBOLS + b) * SYMBOLS + c]
-    # rest[k][(a, b)]: the least cost of k more symbols and the space after
-    # codes a and b.
-    rest = [{(a, b): cost_of(a, b, 0) for a, b in pairs}]
+    # rest[k][(a, b)]: the least cost of k more symbols and the end of the
+    # text after codes a and b.
+    rest = [{(a, b): ends[a * SYMBOLS + b] for a, b in pairs}]
     for k in range(1, longest + 1):
         rest.append({(a, b): min(cost_of(a, b, c) + rest[k - 1][(b, c)] for c in symbols) for a, b in pairs})
     least = [None]  # no word is empty
@@ -423,13 +489,27 @@ def write_texts(out, name, texts):
     out.write("};\n\n")
 
 
+def end_costs():
+    """The cost of the end of a text after each two symbols, by the triples
+    of the training text with its spaces folded and trimmed: a text seldom
+    ends with a space (velpack trims the line, and a mark after a space at
+    its end is rare), although a mark between two spaces inside it leaves
+    two."""
+    units = []
+    for read in SOURCES.values():
+        units += [normalise(u) for u in split(read())[0]]
+    folded = triple_costs([u for u in units if u])
+    return [folded[(a * SYMBOLS + b) * SYMBOLS] for a in range(SYMBOLS) for b in range(SYMBOLS)]
+
+
 def main():
     units = training_units()
     triples = triple_costs(units)
+    ends = end_costs()
     words, other = word_costs(units)
     classes = lexicon_classes(units)
     longest = max(len(w) for w in words)
-    non_word = non_word_costs(triples, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
+    non_word = non_word_costs(triples, ends, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
     class_costs = lexicon_costs(non_word, max(words.values()))
     most = natural_most(max(words.values()))
     words = {w: squeezed(c, non_word[len(w)], most) for w, c in words.items()}
@@ -457,6 +537,7 @@ def main():
     out.write('#include "model.hpp"\n\n')
     out.write("namespace crack::model {\n\nnamespace {\n\n")
     write_bytes(out, "triples", triples)
+    write_bytes(out, "ends", ends)
     write_texts(out, "words", ["".join(group) for group in by_length])
     write_bytes(out, "wordCosts", [words[w] for group in by_length for w in group])
     write_texts(out, "lexicon", texts)
@@ -466,6 +547,7 @@ def main():
     write_bytes(out, "logAdd", log_add_costs())
     out.write("}  // namespace\n\n")
     out.write("std::span<const std::uint8_t> tripleCosts() noexcept { return triples; }\n")
+    out.write("std::span<const std::uint8_t> endCosts() noexcept { return ends; }\n")
     out.write("std::span<const std::string_view> wordsByLength() noexcept { return words; }\n")
     out.write("std::span<const std::uint8_t> wordCostsByLength() noexcept { return wordCosts; }\n")
     out.write(f"unsigned otherWordCost() noexcept {{ return {other}; }}\n")

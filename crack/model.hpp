@@ -14,6 +14,11 @@ namespace crack::model {
 // Two spaces before a symbol mark the start of a text.
 std::span<const std::uint8_t> tripleCosts() noexcept;
 
+// The cost of the end of a text after codes a and b, at index a * 37 + b:
+// a text seldom ends with a space (velpack trims the line), though inside it
+// a mark between two spaces leaves both.
+std::span<const std::uint8_t> endCosts() noexcept;
+
 // The most frequent words, element n holding those of n symbols, sorted and
 // written one after the other without separator.
 std::span<const std::string_view> wordsByLength() noexcept;
@@ -31,7 +36,7 @@ unsigned otherWordCost() noexcept;
 // word is a byte 0x23 + shared * lexiconClasses + class, then its symbols
 // after the first shared ones of the word before it; the first word of each
 // block shares none.
-inline constexpr unsigned lexiconClasses = 6;
+inline constexpr unsigned lexiconClasses = 8;
 std::span<const std::string_view> lexiconByLength() noexcept;
 
 // Where each block starts in its element of lexiconByLength(); the blocks of

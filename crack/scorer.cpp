@@ -39,6 +39,10 @@ unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
     return model::tripleCosts()[(a * shiftCount + b) * shiftCount + c];
 }
 
+unsigned endCost(unsigned a, unsigned b) noexcept {
+    return model::endCosts()[a * shiftCount + b];
+}
+
 // The cost of a common word, or nothing when the word is not one.
 std::optional<unsigned> commonWordCost(std::string_view wanted) noexcept {
     const auto byLength = model::wordsByLength();
@@ -159,9 +163,10 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
     unsigned last = space;
     std::int64_t letters = 0;
     std::size_t start = 0;
+    // The space after a word, or the end of the text after the last one.
     const auto endWord = [&](std::size_t end) {
         if (end > start) {
-            letters += tripleCost(before, last, space);
+            letters += end < codes.size() ? tripleCost(before, last, space) : endCost(before, last);
             saved += letters - wordCostOf(codes.subspan(start, end - start), letters);
         }
         letters = 0;
@@ -269,7 +274,8 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
             const unsigned a = index / (kinds * kinds);
             const unsigned b = index / kinds % kinds;
             const unsigned c = index % kinds;
-            cost += static_cast<std::int64_t>(count * tripleCost(codes[a], codes[b], codes[c]));
+            const unsigned one = c == boundary ? endCost(codes[a], codes[b]) : tripleCost(codes[a], codes[b], codes[c]);
+            cost += static_cast<std::int64_t>(count * one);
         }
         std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
         costs[static_cast<std::size_t>(shift)] = cost - wordSavings(head, length_ <= wordWindow);

@@ -83,6 +83,8 @@ TEST(Scorer, RealWordBeatsNoWord) {
         {"TWO", 11, {"TWO", "LOG"}},
         {"MEETATNOON", 11, {"MEETATNOON"}},
         {"THEFLAGISHERE", 11, {"THEFLAGISHERE"}},
+        // A mark between two spaces leaves both ("Q & A").
+        {"Q  A", 11, {"Q  A"}},
     };
     for (const Case& c : cases) {
         const std::string text = underShiftZero(c.message, c.shift);

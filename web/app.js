@@ -117,6 +117,10 @@
   // one too if the first cannot be loaded), then goes on.
   function loadModule(then) {
     const choice = self.velModules;
+    if (!choice) {
+      unavailable('its WebAssembly module could not be loaded');
+      return;
+    }
     let simd = false;
     try {
       simd = WebAssembly.validate(new Uint8Array(choice.probe));
