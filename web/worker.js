@@ -20,7 +20,7 @@
 // message}.
 'use strict';
 
-const pieceSize = 1 << 20;
+const pieceSize = 4 << 20;  // bytes of input coded at a time
 const previewSize = 60;  // symbols of each reading in the list of candidates
 const countLimit = 1 << 20;  // characters of text whose dropped characters are counted
 const utf8 = new TextEncoder();
@@ -32,11 +32,17 @@ const modulePromise = typeof WebAssembly === 'object'
 modulePromise.then(() => self.postMessage({type: 'ready'}),
     (error) => self.postMessage({type: 'unavailable', message: String(error && error.message ? error.message : error)}));
 
-function copyIn(vel, bytes) {
-  const at = vel._velweb_input(bytes.length);
+// Room in the module's memory for size bytes of input.
+function room(vel, size) {
+  const at = vel._velweb_input(size);
   if (at === 0) {
     throw new Error('out of memory');
   }
+  return at;
+}
+
+function copyIn(vel, bytes) {
+  const at = room(vel, bytes.length);
   vel.HEAPU8.set(bytes, at);
   return at;
 }
@@ -112,13 +118,40 @@ async function run(vel, job, post) {
       post({type: 'output', bytes}, [bytes.buffer]);
     }
   };
-  for (let done = 0; done < total;) {
-    const bytes = new Uint8Array(await job.source.slice(done, done + pieceSize).arrayBuffer());
-    copyIn(vel, bytes);
-    checked(vel._velweb_feed(bytes.length));
-    done += bytes.length;
+  // The input is read as a stream (the browser reads ahead while the module
+  // codes) and each part it gives is copied straight into the module's room
+  // for the piece; a full piece is coded and its output handed on.
+  const reader = job.source.stream().getReader();
+  let at = 0;
+  let filled = 0;  // bytes of the piece in the room so far
+  let done = 0;
+  const code = () => {
+    checked(vel._velweb_feed(filled));
+    done += filled;
+    filled = 0;
     passOn();
     post({type: 'progress', done, total});
+  };
+  for (;;) {
+    const {value, done: end} = await reader.read();
+    if (end) {
+      break;
+    }
+    for (let part = value; part.length !== 0;) {
+      if (filled === 0) {
+        at = room(vel, pieceSize);
+      }
+      const count = Math.min(part.length, pieceSize - filled);
+      vel.HEAPU8.set(part.subarray(0, count), at + filled);
+      filled += count;
+      part = part.subarray(count);
+      if (filled === pieceSize) {
+        code();
+      }
+    }
+  }
+  if (filled !== 0) {
+    code();
   }
   checked(vel._velweb_finish());
   passOn();
