@@ -76,7 +76,15 @@ cppcheck_pid=$!
 # - The NEON kernel compiles for aarch64 alone: it is read as for that
 #   target, with the headers of the aarch64 cross compiler
 #   (g++-aarch64-linux-gnu).
+# - The WebAssembly SIMD kernel compiles for Emscripten alone: it is read as
+#   for wasm32 with SIMD, with the headers of Emscripten's sysroot (it has
+#   no compile command here; the web step builds it with warnings as
+#   errors).
 # - The generated tables are read without the static analyzer.
+wasm_sysroot=$(em-config CACHE 2>/dev/null)/sysroot
+wasm_line="-- -std=c++20 --target=wasm32-unknown-emscripten -msimd128 -DEMSCRIPTEN -D_LIBCPP_ABI_VERSION=2
+  --sysroot=$wasm_sysroot -Xclang -iwithsysroot/include/compat -Icodec/src -Icodec/include -Icodec/internal
+  -I$build/codec/include"
 jobs=$build/clang-tidy.jobs
 : >"$jobs"
 count=0
@@ -85,6 +93,10 @@ for unit in "${units[@]}"; do
   tests/windows/*) continue ;;
   examples/*) line="$unit -- -std=c++20 -Icodec/include -I$build/codec/include" ;;
   codec/kernels/neon/*) line="--extra-arg=--target=aarch64-linux-gnu $unit" ;;
+  codec/kernels/wasm_simd128/*)
+    [[ -d $wasm_sysroot/include ]] || { echo "static: no Emscripten sysroot for $unit (install emscripten)"; exit 1; }
+    line="$unit ${wasm_line//$'\n'/ }"
+    ;;
   *) line=$unit ;;
   esac
   if is_generated "$unit"; then
