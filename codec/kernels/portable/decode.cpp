@@ -300,8 +300,12 @@ public:
     // Copies the digits of a period that holds from p on to k; returns the
     // end of them (and writes up to copyBytes bytes past it).
     unsigned char* keep(const unsigned char* p, unsigned char* k) const noexcept {
-        for (std::size_t c = 0; c < copies_; ++c) {
-            std::memcpy(k + copy_[c].to, p + copy_[c].from, copyBytes);
+        // (The count and the copies held apart from what the stores may
+        // write.)
+        const Copy* const copies = copy_.data();
+        const std::size_t count = copies_;
+        for (std::size_t c = 0; c < count; ++c) {
+            std::memcpy(k + copies[c].to, p + copies[c].from, copyBytes);
         }
         return k + digits_;
     }
@@ -447,6 +451,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             static_cast<std::size_t>(end - p) > fusedChunk + behind ? p + fusedChunk : end - behind;
         const unsigned char* const from = p;
         unsigned char* k = kept + held;
+        bool digitsOnly = true;  // whether only regular periods kept bytes here
         while (stop - p >= static_cast<std::ptrdiff_t>(block)) {
             if (regular) {
                 if (static_cast<std::size_t>(end - p) >= layout.reach() && layout.holds(p)) {
@@ -474,10 +479,13 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             keepWord(k, p + words::wordBytes, second);
             p += block;
             state.wait -= static_cast<std::int64_t>(block);
+            digitsOnly = false;
         }
         const auto size = static_cast<std::size_t>(k - kept);
         std::size_t used = 0;
-        for (; size - used >= block; used += block) {
+        // Past the first block (which may hold bytes kept before), the bytes
+        // that regular periods alone kept are digits.
+        for (; size - used >= block && (used == 0 || !digitsOnly); used += block) {
             const Word first = words::load(kept + used) ^ words::repeat('0');
             const Word second = words::load(kept + used + words::wordBytes) ^ words::repeat('0');
             if (((notDigitValues(first) | notDigitValues(second)) & words::highBits) == 0) {
@@ -487,6 +495,10 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
                 anyPairs(tables, kept + used, o);
                 anyPairs(tables, kept + used + words::wordBytes, o);
             }
+        }
+        for (; size - used >= block; used += block) {
+            digitPairsByTwo(state.twoPairs, words::load(kept + used) ^ words::repeat('0'), o);
+            digitPairsByTwo(state.twoPairs, words::load(kept + used + words::wordBytes) ^ words::repeat('0'), o);
         }
         // The rest (fewer than a block) to the front.
         held = size - used;
