@@ -213,12 +213,8 @@ public:
         std::array<unsigned char, sampleSize> sample;  // the place of each byte: '0' for a digit, else the byte
         std::size_t size = 0;
         for (; size < available; ++size) {
-            const unsigned char byte = p[size];
-            if (byte >= '0' && byte <= '9') {
-                sample[size] = '0';
-            } else if (whitespace::isAsciiWhiteSpace(byte)) {
-                sample[size] = byte;
-            } else {
+            sample[size] = placeOf(p[size]);
+            if (sample[size] == notAPlace) {
                 break;
             }
         }
@@ -335,7 +331,6 @@ public:
         // A whole period of places tells the phase (where the learned
         // pattern is itself one period of a shorter one, any phase of those
         // that match serves).
-        const auto placeOf = [](unsigned char byte) -> unsigned char { return byte >= '0' && byte <= '9' ? '0' : byte; };
         for (std::size_t phase = 0; phase < period_; ++phase) {
             std::size_t i = 0;
             while (i < period_ && places_[(phase + i) % period_] == placeOf(p[i])) {
@@ -369,6 +364,17 @@ private:
     static constexpr std::size_t copyBytes = 16;
     static constexpr std::size_t minPeriod = 64;
     static constexpr std::size_t sampleSize = 2 * maxPeriod;
+
+    // The place that a byte can fill in a pattern: '0' for a digit, the byte
+    // itself for white space, else notAPlace (which is neither).
+    static constexpr unsigned char notAPlace = 0;
+    static_assert(!whitespace::isAsciiWhiteSpace(notAPlace));
+    static constexpr unsigned char placeOf(unsigned char byte) noexcept {
+        if (byte >= '0' && byte <= '9') {
+            return '0';
+        }
+        return whitespace::isAsciiWhiteSpace(byte) ? byte : notAPlace;
+    }
     static_assert(learnReach >= sampleSize && learnReach >= maxPeriod + copyBytes);
     static constexpr std::size_t minSample = 2 * minPeriod;
 
@@ -403,8 +409,7 @@ constexpr bool mismatchAgrees() {
                 return false;
             }
             const Word spaceExpected = others | Word{' '} << shift;
-            const Word spaceLimits =
-                (digitLimits & ~(Word{0xFF} << shift)) | Word{RegularLayout::otherLimit} << shift;
+            const Word spaceLimits = (digitLimits & ~(Word{0xFF} << shift)) | Word{RegularLayout::otherLimit} << shift;
             const Word withDigit = others | Word{'0' + byte % 10} << shift;
             if (((RegularLayout::mismatch(w, spaceExpected, spaceLimits) & words::highBits) == 0) != (byte == ' ') ||
                 (RegularLayout::mismatch(withDigit, spaceExpected, spaceLimits) & words::highBits) == 0) {
