@@ -235,16 +235,16 @@ public:
             border[i] = static_cast<std::uint16_t>(b);
         }
         const std::size_t shortest = size - border[size - 1];
-        const std::size_t period = shortest * ((minPeriod + shortest - 1) / shortest);
-        if (2 * shortest > size || period > maxPeriod ||
+        const std::size_t whole = shortest * ((minPeriod + shortest - 1) / shortest);
+        if (2 * shortest > size || whole > maxPeriod ||
             std::find(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(shortest), '0') ==
                 sample.begin() + static_cast<std::ptrdiff_t>(shortest)) {
             return false;
         }
-        for (std::size_t i = 0; i < period; ++i) {
+        for (std::size_t i = 0; i < whole; ++i) {
             places_[i] = sample[i % shortest];
         }
-        period_ = static_cast<std::uint32_t>(period);
+        period_ = static_cast<std::uint32_t>(whole);
         turnTo(0);
         return true;
     }
