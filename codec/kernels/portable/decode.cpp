@@ -281,6 +281,12 @@ public:
             i += run;
         }
         digits_ = static_cast<std::uint32_t>(kept);
+        // An even number of copies, for keep: the last once more (the same
+        // bytes to the same place) where they are odd.
+        if (copies_ % 2 != 0) {
+            copy_[copies_] = copy_[copies_ - 1];
+            ++copies_;
+        }
     }
 
     // Whether the period from p on (reach() bytes) holds: every byte where
@@ -300,8 +306,9 @@ public:
         // write.)
         const Copy* const copies = copy_.data();
         const std::size_t count = copies_;
-        for (std::size_t c = 0; c < count; ++c) {
+        for (std::size_t c = 0; c < count; c += 2) {
             std::memcpy(k + copies[c].to, p + copies[c].from, copyBytes);
+            std::memcpy(k + copies[c + 1].to, p + copies[c + 1].from, copyBytes);
         }
         return k + digits_;
     }
