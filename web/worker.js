@@ -21,6 +21,7 @@
 'use strict';
 
 const pieceSize = 4 << 20;  // bytes of input coded at a time
+const readSize = 4 << 20;  // bytes asked of the file at a time
 const previewSize = 60;  // symbols of each reading in the list of candidates
 const countLimit = 1 << 20;  // characters of text whose dropped characters are counted
 const utf8 = new TextEncoder();
@@ -119,9 +120,20 @@ async function run(vel, job, post) {
     }
   };
   // The input is read as a stream (the browser reads ahead while the module
-  // codes) and each part it gives is copied straight into the module's room
-  // for the piece; a full piece is coded and its output handed on.
-  const reader = job.source.stream().getReader();
+  // codes) into one buffer of the worker's, used again for every part (fresh
+  // memory is slow to come by), and each part is copied straight into the
+  // module's room for the piece; a full piece is coded and its output handed
+  // on. A browser whose file streams cannot fill a given buffer gives a new
+  // buffer for every part instead.
+  const stream = job.source.stream();
+  let reader = null;
+  let buffer = null;
+  try {
+    reader = stream.getReader({mode: 'byob'});
+    buffer = new ArrayBuffer(readSize);
+  } catch (error) {
+    reader = stream.getReader();
+  }
   let at = 0;
   let filled = 0;  // bytes of the piece in the room so far
   let done = 0;
@@ -133,9 +145,12 @@ async function run(vel, job, post) {
     post({type: 'progress', done, total});
   };
   for (;;) {
-    const {value, done: end} = await reader.read();
+    const {value, done: end} = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
     if (end) {
       break;
+    }
+    if (buffer) {
+      buffer = value.buffer;
     }
     for (let part = value; part.length !== 0;) {
       if (filled === 0) {
