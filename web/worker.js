@@ -16,7 +16,8 @@
 // field is refused, {type: 'output', bytes} any number of times,
 // {type: 'progress', done, total}, {type: 'ranking', shifts, previews, size}
 // and {type: 'chosen', shift} for Crack, {type: 'counts', kept, dropped,
-// examples} for Encode, and at last {type: 'done'}; or {type: 'failed',
+// examples} for Encode, and at last {type: 'done', spent} (the milliseconds
+// the job spent on each step, for the benchmark); or {type: 'failed',
 // message}.
 'use strict';
 
@@ -99,6 +100,17 @@ function dropped(vel, text) {
   return {count, examples};
 }
 
+// Milliseconds of the job spent in each step, sent with 'done' for the
+// benchmark: waiting for the file, copying it in, coding, copying the output
+// out, posting it.
+const spent = {read: 0, copyIn: 0, code: 0, copyOut: 0, post: 0, job: 0};
+function timed(step, work) {
+  const started = performance.now();
+  const value = work();
+  spent[step] += performance.now() - started;
+  return value;
+}
+
 async function run(vel, job, post) {
   const refusals = job.fields.map((text, field) => (text === null ? null : option(vel, field, text)));
   post({type: 'fields', refusals});
@@ -109,14 +121,14 @@ async function run(vel, job, post) {
   checked(vel._velweb_begin(job.mode));
   let digits = 0;
   const passOn = () => {
-    const bytes = takeOutput(vel);
+    const bytes = timed('copyOut', () => takeOutput(vel));
     if (bytes.length !== 0) {
       if (job.mode === 0 && typeof job.text === 'string') {
         for (const byte of bytes) {
           digits += byte >= 0x30 && byte <= 0x39 ? 1 : 0;
         }
       }
-      post({type: 'output', bytes}, [bytes.buffer]);
+      timed('post', () => post({type: 'output', bytes}, [bytes.buffer]));
     }
   };
   // The input is read as a stream (the browser reads ahead while the module
@@ -138,14 +150,16 @@ async function run(vel, job, post) {
   let filled = 0;  // bytes of the piece in the room so far
   let done = 0;
   const code = () => {
-    checked(vel._velweb_feed(filled));
+    timed('code', () => checked(vel._velweb_feed(filled)));
     done += filled;
     filled = 0;
     passOn();
     post({type: 'progress', done, total});
   };
   for (;;) {
+    const asked = performance.now();
     const {value, done: end} = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
+    spent.read += performance.now() - asked;
     if (end) {
       break;
     }
@@ -157,7 +171,7 @@ async function run(vel, job, post) {
         at = room(vel, pieceSize);
       }
       const count = Math.min(part.length, pieceSize - filled);
-      vel.HEAPU8.set(part.subarray(0, count), at + filled);
+      timed('copyIn', () => vel.HEAPU8.set(part.subarray(0, count), at + filled));
       filled += count;
       part = part.subarray(count);
       if (filled === pieceSize) {
@@ -168,7 +182,7 @@ async function run(vel, job, post) {
   if (filled !== 0) {
     code();
   }
-  checked(vel._velweb_finish());
+  timed('code', () => checked(vel._velweb_finish()));
   passOn();
   if (job.mode === 0 && typeof job.text === 'string') {
     const drops = typeof job.text === 'string' && job.text.length <= countLimit ? dropped(vel, job.text) : null;
@@ -199,7 +213,7 @@ async function run(vel, job, post) {
     });
   }
   vel._velweb_release();
-  post({type: 'done'});
+  post({type: 'done', spent});
 }
 
 let queue = Promise.resolve();
@@ -208,7 +222,15 @@ self.onmessage = (event) => {
   const post = (message, transfer) => self.postMessage({id: job.id, ...message}, transfer || []);
   queue = queue.then(async () => {
     try {
-      await run(await modulePromise, job, post);
+      const vel = await modulePromise;
+      Object.keys(spent).forEach((step) => {
+        spent[step] = 0;
+      });
+      const started = performance.now();
+      await run(vel, job, (message, transfer) => {
+        spent.job = performance.now() - started;
+        post(message, transfer);
+      });
     } catch (error) {
       post({type: 'failed', message: String(error && error.message ? error.message : error)});
     }
