@@ -132,20 +132,25 @@ async function run(vel, job, post) {
     }
   };
   // The input is read as a stream (the browser reads ahead while the module
-  // codes) into one buffer of the worker's, used again for every part (fresh
-  // memory is slow to come by), and each part is copied straight into the
-  // module's room for the piece; a full piece is coded and its output handed
-  // on. A browser whose file streams cannot fill a given buffer gives a new
-  // buffer for every part instead.
+  // codes) and each part is copied straight into the module's room for the
+  // piece; a full piece is coded and its output handed on. A file of 4 MiB
+  // or more is read into one buffer of the worker's, used again for every
+  // part (fresh memory is slow to come by), where a plain reader gives a new
+  // one for each. Other inputs keep the plain reader: a reader that fills a
+  // given buffer, on a small Blob made of the text, now and then never
+  // answered in Chromium 156 (it was not seen with files).
   const stream = job.source.stream();
   let reader = null;
   let buffer = null;
   try {
-    reader = stream.getReader({mode: 'byob'});
-    buffer = new ArrayBuffer(readSize);
+    if (job.source instanceof File && total >= readSize) {
+      reader = stream.getReader({mode: 'byob'});
+      buffer = new ArrayBuffer(readSize);
+    }
   } catch (error) {
-    reader = stream.getReader();
+    buffer = null;
   }
+  reader = reader || stream.getReader();
   let at = 0;
   let filled = 0;  // bytes of the piece in the room so far
   let done = 0;
