@@ -144,8 +144,8 @@ async function run(vel, job, post) {
   let buffer = null;
   try {
     if (job.source instanceof File && total >= readSize) {
-      reader = stream.getReader({mode: 'byob'});
       buffer = new ArrayBuffer(readSize);
+      reader = stream.getReader({mode: 'byob'});
     }
   } catch (error) {
     buffer = null;
