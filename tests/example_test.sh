@@ -89,9 +89,10 @@ pc_static=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs --static vel)
 # instrumented library needs.
 c_linker=$cc
 [[ -z $flags ]] || c_linker=$cxx
+pc_cflags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags vel)
 # shellcheck disable=SC2086
 "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $flags -c "$source/examples/vel-c-example.c" \
-    $(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags vel) -o "$work/vel-c-example.o"
+    $pc_cflags -o "$work/vel-c-example.o"
 # shellcheck disable=SC2086
 "$c_linker" $flags "$work/vel-c-example.o" $pc_static -o "$work/vel-c-example"
 same_bytes "vel-c-example (pkg-config)" "$work/vel-c-example"
@@ -160,9 +161,10 @@ sort -u -o "$work/expected" "$work/expected"
 diff -u "$work/expected" "$work/symbols" || fail "libvel.so exports other symbols than its headers declare"
 echo "libvel.so: exports exactly the headers' functions and classes"
 shared_pc=$(dirname "$(find "$work/shared-prefix" -name vel.pc)")
+shared_flags=$(PKG_CONFIG_PATH=$shared_pc pkg-config --cflags --libs vel)
 # shellcheck disable=SC2086
 "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror "$source/examples/vel-c-example.c" \
-    $(PKG_CONFIG_PATH=$shared_pc pkg-config --cflags --libs vel) -o "$work/vel-c-example-shared"
+    $shared_flags -o "$work/vel-c-example-shared"
 LD_LIBRARY_PATH=$(dirname "$libvel") same_bytes "vel-c-example (libvel.so)" "$work/vel-c-example-shared"
 # Python is not among what the tests need; where it is missing (a minimal
 # system), the ctypes example is said to be left out. CI has it.
