@@ -26,6 +26,9 @@ how often the first reading is no word at all: a reading is a word when each
 of its words (between spaces) is in some SCOWL list of any size, is a lemma
 of WordNet or a form of one, or is a number.
 
+With --spaceless, the messages of the held-out texts as above with their
+spaces removed (MEETATNOON), cut to the bands by the symbols left.
+
 For example, the statistics before and after a change:
     python3 bench/crack_accuracy.py --build old=build-old --build new=build
     python3 bench/crack_accuracy.py --words --build old=build-old --build new=build
@@ -180,6 +183,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--misses", action="store_true", help="list the messages the last build ranks wrong")
     parser.add_argument("--words", action="store_true", help="single held-out words of a word list instead")
+    parser.add_argument("--spaceless", action="store_true", help="messages of held-out text without their spaces")
     parser.add_argument("--source", action="append", choices=SOURCES,
                         help="measure this source only (the messages are those of a whole run); may be given again")
     args = parser.parse_args()
@@ -197,14 +201,20 @@ def main():
     for source in SOURCES:
         units = [unit.split() for unit in held_out_units(generator, source)]
         held_out[source] = [words for words in units if words]
+    normalise = generator.normalise
+    if args.spaceless:
+        def normalise(text):
+            return generator.normalise(text).replace(" ", "")
     print("held-out text: " + ", ".join(f"{s} {sum(len(w) for w in held_out[s])} words" for s in SOURCES) +
-          f"; {args.samples} messages per source and band")
+          f"; {args.samples} messages per source and band" + (", without spaces" if args.spaceless else ""))
     print(f"{'':10}{'':7}" + "".join(f"{name + ' first':>13}{name + ' top 3':>13}" for name, _ in builds) +
           f"{'goal first':>12}{'goal top 3':>12}")
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for source in SOURCES:
             for band, shortest, longest, goal, goal_three in BANDS:
-                texts = messages(held_out[source], generator.normalise, shortest, longest, args.samples, rng)
+                texts = messages(held_out[source], normalise, shortest, longest, args.samples, rng)
+                if args.spaceless:
+                    texts = ["".join(text.split()) for text in texts]
                 seeds = [rng.getrandbits(64) for _ in texts]
                 if args.source and source not in args.source:
                     continue

@@ -20,6 +20,9 @@ ranks the shifts of a message.
   never loses to a string that is no word; the common words above keep
   their own cost where it is lower.
 - The table by which two costs are added as probabilities.
+- For each length, the least cost of a one-word text of that length that
+  is no listed word (see non_word_costs): a split of a run of letters into
+  words must not make a string that is no word cheaper than that.
 
 - The cost of the end of a text after any two symbols, by the triples of
   the text with its spaces folded: a text seldom ends with a space.
@@ -545,6 +548,7 @@ def main():
     write_bytes(out, "firstBlocks", first_blocks, "std::uint16_t")
     write_bytes(out, "classCosts", [c for n in range(LEXICON_LONGEST + 1) for c in class_costs[n]])
     write_bytes(out, "logAdd", log_add_costs())
+    write_bytes(out, "leastOthers", [65535 if c is None else c for c in non_word], "std::uint16_t")
     out.write("}  // namespace\n\n")
     out.write("std::span<const std::uint8_t> tripleCosts() noexcept { return triples; }\n")
     out.write("std::span<const std::uint8_t> endCosts() noexcept { return ends; }\n")
@@ -555,7 +559,8 @@ def main():
     out.write("std::span<const std::uint16_t> lexiconBlocks() noexcept { return blocks; }\n")
     out.write("std::span<const std::uint16_t> lexiconFirstBlocks() noexcept { return firstBlocks; }\n")
     out.write("std::span<const std::uint8_t> lexiconClassCosts() noexcept { return classCosts; }\n")
-    out.write("std::span<const std::uint8_t> logAddCosts() noexcept { return logAdd; }\n\n")
+    out.write("std::span<const std::uint8_t> logAddCosts() noexcept { return logAdd; }\n")
+    out.write("std::span<const std::uint16_t> leastOtherCosts() noexcept { return leastOthers; }\n\n")
     out.write("}  // namespace crack::model\n")
 
 

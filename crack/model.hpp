@@ -54,4 +54,10 @@ std::span<const std::uint8_t> lexiconClassCosts() noexcept;
 // min(a, b) less element |a - b| of this table, or less nothing beyond it.
 std::span<const std::uint8_t> logAddCosts() noexcept;
 
+// For each length n, the least cost of a text of one word of n symbols that
+// is neither a common word nor in the lexicon (0xFFFF: there is none), by
+// otherWordCost(), the triples and the end of the text: every known word of
+// n symbols costs less.
+std::span<const std::uint16_t> leastOtherCosts() noexcept;
+
 }  // namespace crack::model

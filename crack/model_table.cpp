@@ -5012,6 +5012,10 @@ constexpr std::array<std::uint8_t, 36> logAdd = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
 };
 
+constexpr std::array<std::uint16_t, 20> leastOthers = {
+    65535, 65535, 102, 109, 99, 118, 132, 137, 160, 177, 195, 207, 221, 239, 253, 273, 285, 297, 309, 322,
+};
+
 }  // namespace
 
 std::span<const std::uint8_t> tripleCosts() noexcept { return triples; }
@@ -5024,5 +5028,6 @@ std::span<const std::uint16_t> lexiconBlocks() noexcept { return blocks; }
 std::span<const std::uint16_t> lexiconFirstBlocks() noexcept { return firstBlocks; }
 std::span<const std::uint8_t> lexiconClassCosts() noexcept { return classCosts; }
 std::span<const std::uint8_t> logAddCosts() noexcept { return logAdd; }
+std::span<const std::uint16_t> leastOtherCosts() noexcept { return leastOthers; }
 
 }  // namespace crack::model

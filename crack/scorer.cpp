@@ -1,6 +1,7 @@
 #include "crack/scorer.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -13,6 +14,9 @@ namespace {
 constexpr unsigned boundary = shiftCount;  // before the text; read as a space, never shifted
 constexpr unsigned kinds = shiftCount + 1;
 constexpr unsigned space = 0;
+// The readings, cheapest first, in which runs of letters are split into
+// words.
+constexpr std::size_t splitReadings = 4;
 
 // The code of each byte; a byte outside the alphabet counts as a space.
 constexpr std::array<std::uint8_t, 256> codesOfBytes() noexcept {
@@ -152,22 +156,100 @@ std::int64_t wordCostOf(std::span<const unsigned> codes, std::int64_t letters) n
     return std::min(cost, other) - (difference < logAdd.size() ? logAdd[difference] : 0);
 }
 
+// How a run of letters written without spaces may be read as words.
+struct Splitting {
+    // The runs split: at least so many symbols, at most so many, and not a
+    // known word already.
+    std::size_t shortestRun = 2;
+    std::size_t longestRun = 48;
+    // The longest word tried inside a run, and the most that a word of one
+    // symbol may cost to be one (A and I, not the letters named alone).
+    std::size_t longestPiece = 12;
+    unsigned costliestSymbol = 72;
+    // What each piece of a run costs beyond its cost as a word followed by
+    // a space, and what a run read as pieces costs beyond them: together
+    // they keep a string that is no word from being read as short words
+    // and stretches of letters.
+    std::int64_t pieceCost = 16;
+    std::int64_t runCost = 64;
+    // The symbols of one reading split at most, from its start: the work
+    // stays bounded on readings that are one long run.
+    std::size_t budget = 256;
+};
+
+constexpr Splitting splitting;
+
+// What reading a run of letters (codes, with the cost of each symbol by the
+// triples in letters and that of the space or end after it in after) as
+// words written without spaces saves over reading it by its letters: the
+// cheapest split into pieces, each a known word, which saves the cost of its
+// letters less its cost as a word, or a stretch that no known word covers,
+// which costs as another word. Found by dynamic programming over the end of
+// the last piece: best[i] when a known word ends at i (or i is 0), stretch[i]
+// when a stretch does.
+std::int64_t splitSavings(std::span<const unsigned> codes, std::span<const std::int64_t> letters,
+                          std::int64_t after) noexcept {
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 4;
+    const std::size_t length = codes.size();
+    const std::int64_t stretchCost = model::otherWordCost() + splitting.pieceCost;
+    std::array<std::int64_t, 64> best{};
+    std::array<std::int64_t, 64> stretch{};
+    std::array<std::int64_t, 64> spent{};  // the letters' costs before each position
+    stretch[0] = none;
+    for (std::size_t i = 0; i < length; ++i) {
+        spent[i + 1] = spent[i] + letters[i];
+    }
+    for (std::size_t end = 1; end <= length; ++end) {
+        stretch[end] = std::max(stretch[end - 1], best[end - 1] - stretchCost);
+        best[end] = none;
+        const std::int64_t tail = end == length ? after : 0;
+        for (std::size_t start = end - std::min(end, splitting.longestPiece); start < end; ++start) {
+            const auto known = wordCost(codes.subspan(start, end - start));
+            if (known && (end - start > 1 || *known <= splitting.costliestSymbol)) {
+                const std::int64_t saved =
+                    spent[end] - spent[start] + tail - static_cast<std::int64_t>(*known) - splitting.pieceCost;
+                best[end] = std::max(best[end], std::max(best[start], stretch[start]) + saved);
+            }
+        }
+    }
+    return std::max(best[length], stretch[length]);
+}
+
 // What reading codes (already shifted) word by word saves over reading them
 // symbol by symbol: the spaces of the reading separate the words, and each
 // word with the space after it costs wordCostOf instead of its symbols. A
 // word at the end counts only when the text ends there (complete). Negative
-// when the words are less likely than their symbols.
-std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcept {
+// when the words are less likely than their symbols. With split, a run that
+// is no known word may also be read as words written without spaces, though
+// never cheaper than the cheapest text of one word of its length that is no
+// word (leastOtherCosts), so that a real word still comes first.
+std::int64_t wordSavings(std::span<const unsigned> codes, bool complete, bool split) noexcept {
     std::int64_t saved = 0;
     unsigned before = space;
     unsigned last = space;
     std::int64_t letters = 0;
     std::size_t start = 0;
+    std::size_t budget = split ? splitting.budget : 0;
+    std::array<std::int64_t, 64> costs{};  // of the symbols of the run, while it is short enough to split
     // The space after a word, or the end of the text after the last one.
     const auto endWord = [&](std::size_t end) {
         if (end > start) {
-            letters += end < codes.size() ? tripleCost(before, last, space) : endCost(before, last);
-            saved += letters - wordCostOf(codes.subspan(start, end - start), letters);
+            const std::int64_t after = end < codes.size() ? tripleCost(before, last, space) : endCost(before, last);
+            letters += after;
+            const auto word = codes.subspan(start, end - start);
+            std::int64_t best = letters - wordCostOf(word, letters);
+            const std::size_t length = word.size();
+            if (length >= splitting.shortestRun && length <= std::min(splitting.longestRun, costs.size() - 1) &&
+                length <= budget && !wordCost(word)) {
+                budget -= length;
+                std::int64_t split = splitSavings(word, std::span(costs).first(length), after) - splitting.runCost;
+                const auto least = model::leastOtherCosts();
+                if (length < least.size()) {
+                    split = std::min(split, letters - std::int64_t{least[length]});
+                }
+                best = std::max(best, split);
+            }
+            saved += best;
         }
         letters = 0;
         start = end + 1;
@@ -177,7 +259,11 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete) noexcep
         if (c == space) {
             endWord(i);
         } else {
-            letters += tripleCost(before, last, c);
+            const unsigned cost = tripleCost(before, last, c);
+            letters += cost;
+            if (i - start < costs.size()) {
+                costs[i - start] = cost;
+            }
         }
         before = last;
         last = c;
@@ -278,7 +364,22 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
             cost += static_cast<std::int64_t>(count * one);
         }
         std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
-        costs[static_cast<std::size_t>(shift)] = cost - wordSavings(head, length_ <= wordWindow);
+        costs[static_cast<std::size_t>(shift)] = cost - wordSavings(head, length_ <= wordWindow, false);
+    }
+    // The readings that may come first are read again with runs of letters
+    // split into words; the others keep their cost (splitting only lowers
+    // it), which bounds the work.
+    std::array<int, shiftCount> order{};
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return costs[static_cast<std::size_t>(a)] < costs[static_cast<std::size_t>(b)];
+    });
+    for (std::size_t k = 0; k < splitReadings; ++k) {
+        const auto shift = static_cast<std::size_t>(order[k]);
+        const auto codes = shiftedCodes(order[k]);
+        std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
+        const bool complete = length_ <= wordWindow;
+        costs[shift] += wordSavings(head, complete, false) - wordSavings(head, complete, true);
     }
     return costs;
 }

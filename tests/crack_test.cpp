@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -81,10 +82,15 @@ TEST(Scorer, RealWordBeatsNoWord) {
         {"USB", 11, {"USB"}},
         {"LOG", 11, {"LOG", "TWO"}},
         {"TWO", 11, {"TWO", "LOG"}},
-        {"MEETATNOON", 11, {"MEETATNOON"}},
-        {"THEFLAGISHERE", 11, {"THEFLAGISHERE"}},
         // A mark between two spaces leaves both ("Q & A").
         {"Q  A", 11, {"Q  A"}},
+        // Another reading is two words written without a space (IF BE, UP
+        // ME, ID UP, WE GO, UP OF): the real word still comes first.
+        {"HEAD", 11, {"HEAD"}},
+        {"TOLD", 11, {"TOLD"}},
+        {"FARM", 11, {"FARM"}},
+        {"SACK", 11, {"SACK"}},
+        {"TONE", 11, {"TONE"}},
     };
     for (const Case& c : cases) {
         const std::string text = underShiftZero(c.message, c.shift);
@@ -94,6 +100,45 @@ TEST(Scorer, RealWordBeatsNoWord) {
         EXPECT_NE(std::find(c.first.begin(), c.first.end(), reading), c.first.end())
             << c.message << " read as " << reading;
         EXPECT_NE(std::find(ranking.begin(), ranking.begin() + 3, c.shift), ranking.begin() + 3) << c.message;
+    }
+}
+
+// Messages written without spaces: the true reading comes first, and it
+// costs about what the same words with spaces cost, not what its letters
+// alone would (read by its letters, MEETATNOON costs some 29 bits more than
+// MEET AT NOON, and ERRORFREE reads as BOOLOCOBB).
+TEST(Scorer, WordsWithoutSpaces) {
+    struct Case {
+        const char* message;
+        const char* spaced;
+    };
+    const Case cases[] = {
+        {"MEETATNOON", "MEET AT NOON"},
+        {"THEFLAGISHERE", "THE FLAG IS HERE"},
+        {"ATTACKATDAWN", "ATTACK AT DAWN"},
+        {"IAMHOME", "I AM HOME"},
+        {"ERRORFREE", "ERROR FREE"},
+        {"SENDMOREMONEY", "SEND MORE MONEY"},
+        {"CALLMETOMORROW", "CALL ME TOMORROW"},
+        {"NOONTOMORROW", "NOON TOMORROW"},
+        {"THEKEYISUNDERTHEMAT", "THE KEY IS UNDER THE MAT"},
+    };
+    for (const Case& c : cases) {
+        for (const int shift : {0, 11, 30}) {
+            crack::TextStatistics spaceless;
+            spaceless.addSymbols(underShiftZero(c.message, shift));
+            const auto ranking = crack::rankShifts(spaceless);
+            EXPECT_EQ(ranking[0], shift) << c.message;
+            crack::TextStatistics spaced;
+            spaced.addSymbols(underShiftZero(c.spaced, shift));
+            const auto without = spaceless.costs()[static_cast<std::size_t>(shift)];
+            const auto with = spaced.costs()[static_cast<std::size_t>(shift)];
+            // In eighths of a bit: within 8 bits for leaving the spaces out
+            // and 3 bits more for each word.
+            const auto words = std::count(c.spaced, c.spaced + std::strlen(c.spaced), ' ') + 1;
+            EXPECT_LE(without - with, 64 + 24 * words)
+                << c.message << " costs " << without << ", " << c.spaced << " " << with;
+        }
     }
 }
 

@@ -34,7 +34,24 @@
   let showAll = false;    // Crack: all 37 candidates listed
   let ranking = null;     // Crack: the last ranking
   let chosen = null;      // Crack: the shift chosen (null: the best)
-  let whole = new Blob([]);  // the whole of the last good result: the programs' bytes
+  // The whole of the last good result, the programs' bytes: the pieces the
+  // worker sent, made into one Blob when first asked for (Download, Copy, Use
+  // as input), as making a Blob of a hundred megabytes takes a good part of a
+  // second.
+  function wholeOf(pieces) {
+    let blob = null;
+    return {
+      size: pieces.reduce((sum, piece) => sum + piece.length, 0),
+      blob() {
+        if (blob === null) {
+          blob = new Blob(pieces, {type: 'text/plain'});
+          pieces = null;
+        }
+        return blob;
+      },
+    };
+  }
+  let whole = wholeOf([]);
   let wholeMode = 'encode';
   let stale = false;      // a field is refused: the result is out of date
   const accepted = fields.map((field) => field.value.trim());  // the last accepted text of each field
@@ -407,13 +424,12 @@
 
   function finished() {
     const done = job;
-    const bytes = new Blob(done.chunks, {type: 'text/plain'});
     if (done.listing) {
       ended();
-      save(bytes, 'candidates.txt');
+      save(new Blob(done.chunks, {type: 'text/plain'}), 'candidates.txt');
       return;
     }
-    whole = bytes;
+    whole = wholeOf(done.chunks);
     wholeMode = done.mode;
     // Shown without the programs' final line feed.
     const shown = done.size - 1;
@@ -543,11 +559,11 @@
       run(true);
       return;
     }
-    save(whole, {encode: 'encoded.txt', decode: 'decoded.txt'}[wholeMode]);
+    save(whole.blob(), {encode: 'encoded.txt', decode: 'decoded.txt'}[wholeMode]);
   }
 
   // The result as shown, without the programs' final line feed.
-  const resultText = () => whole.slice(0, Math.max(whole.size - 1, 0));
+  const resultText = () => whole.blob().slice(0, Math.max(whole.size - 1, 0));
 
   async function copy() {
     const size = Math.max(whole.size - 1, 0);

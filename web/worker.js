@@ -16,11 +16,13 @@
 // field is refused, {type: 'output', bytes} any number of times,
 // {type: 'progress', done, total}, {type: 'ranking', shifts, previews, size}
 // and {type: 'chosen', shift} for Crack, {type: 'counts', kept, dropped,
-// examples} for Encode, and at last {type: 'done'}; or {type: 'failed',
+// examples} for Encode, and at last {type: 'done', spent} (the milliseconds
+// the job spent on each step, for the benchmark); or {type: 'failed',
 // message}.
 'use strict';
 
 const pieceSize = 4 << 20;  // bytes of input coded at a time
+const readSize = 4 << 20;  // bytes asked of the file at a time
 const previewSize = 60;  // symbols of each reading in the list of candidates
 const countLimit = 1 << 20;  // characters of text whose dropped characters are counted
 const utf8 = new TextEncoder();
@@ -98,6 +100,17 @@ function dropped(vel, text) {
   return {count, examples};
 }
 
+// Milliseconds of the job spent in each step, sent with 'done' for the
+// benchmark: waiting for the file, copying it in, coding, copying the output
+// out, posting it.
+const spent = {read: 0, copyIn: 0, code: 0, copyOut: 0, post: 0, job: 0};
+function timed(step, work) {
+  const started = performance.now();
+  const value = work();
+  spent[step] += performance.now() - started;
+  return value;
+}
+
 async function run(vel, job, post) {
   const refusals = job.fields.map((text, field) => (text === null ? null : option(vel, field, text)));
   post({type: 'fields', refusals});
@@ -108,41 +121,62 @@ async function run(vel, job, post) {
   checked(vel._velweb_begin(job.mode));
   let digits = 0;
   const passOn = () => {
-    const bytes = takeOutput(vel);
+    const bytes = timed('copyOut', () => takeOutput(vel));
     if (bytes.length !== 0) {
       if (job.mode === 0 && typeof job.text === 'string') {
         for (const byte of bytes) {
           digits += byte >= 0x30 && byte <= 0x39 ? 1 : 0;
         }
       }
-      post({type: 'output', bytes}, [bytes.buffer]);
+      timed('post', () => post({type: 'output', bytes}, [bytes.buffer]));
     }
   };
   // The input is read as a stream (the browser reads ahead while the module
-  // codes) and each part it gives is copied straight into the module's room
-  // for the piece; a full piece is coded and its output handed on.
-  const reader = job.source.stream().getReader();
+  // codes) and each part is copied straight into the module's room for the
+  // piece; a full piece is coded and its output handed on. A file of 4 MiB
+  // or more is read into one buffer of the worker's, used again for every
+  // part (fresh memory is slow to come by), where a plain reader gives a new
+  // one for each. Other inputs keep the plain reader: a reader that fills a
+  // given buffer, on a small Blob made of the text, now and then never
+  // answered in Chromium 156 (it was not seen with files).
+  const stream = job.source.stream();
+  let reader = null;
+  let buffer = null;
+  try {
+    if (job.source instanceof File && total >= readSize) {
+      buffer = new ArrayBuffer(readSize);
+      reader = stream.getReader({mode: 'byob'});
+    }
+  } catch (error) {
+    buffer = null;
+  }
+  reader = reader || stream.getReader();
   let at = 0;
   let filled = 0;  // bytes of the piece in the room so far
   let done = 0;
   const code = () => {
-    checked(vel._velweb_feed(filled));
+    timed('code', () => checked(vel._velweb_feed(filled)));
     done += filled;
     filled = 0;
     passOn();
     post({type: 'progress', done, total});
   };
   for (;;) {
-    const {value, done: end} = await reader.read();
+    const asked = performance.now();
+    const {value, done: end} = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
+    spent.read += performance.now() - asked;
     if (end) {
       break;
+    }
+    if (buffer) {
+      buffer = value.buffer;
     }
     for (let part = value; part.length !== 0;) {
       if (filled === 0) {
         at = room(vel, pieceSize);
       }
       const count = Math.min(part.length, pieceSize - filled);
-      vel.HEAPU8.set(part.subarray(0, count), at + filled);
+      timed('copyIn', () => vel.HEAPU8.set(part.subarray(0, count), at + filled));
       filled += count;
       part = part.subarray(count);
       if (filled === pieceSize) {
@@ -153,7 +187,7 @@ async function run(vel, job, post) {
   if (filled !== 0) {
     code();
   }
-  checked(vel._velweb_finish());
+  timed('code', () => checked(vel._velweb_finish()));
   passOn();
   if (job.mode === 0 && typeof job.text === 'string') {
     const drops = typeof job.text === 'string' && job.text.length <= countLimit ? dropped(vel, job.text) : null;
@@ -184,7 +218,7 @@ async function run(vel, job, post) {
     });
   }
   vel._velweb_release();
-  post({type: 'done'});
+  post({type: 'done', spent});
 }
 
 let queue = Promise.resolve();
@@ -193,7 +227,15 @@ self.onmessage = (event) => {
   const post = (message, transfer) => self.postMessage({id: job.id, ...message}, transfer || []);
   queue = queue.then(async () => {
     try {
-      await run(await modulePromise, job, post);
+      const vel = await modulePromise;
+      Object.keys(spent).forEach((step) => {
+        spent[step] = 0;
+      });
+      const started = performance.now();
+      await run(vel, job, (message, transfer) => {
+        spent.job = performance.now() - started;
+        post(message, transfer);
+      });
     } catch (error) {
       post({type: 'failed', message: String(error && error.message ? error.message : error)});
     }

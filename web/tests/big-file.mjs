@@ -12,7 +12,9 @@
 // folder and chosen with the file input as a user would; the time is taken
 // in the page, from the input's change to the end of the job. Prints the
 // best and the median of the runs of each, and their ratios to velpack's
-// best.
+// best; and, where the worker reports it with its 'done', the median of the
+// milliseconds spent on each step inside the worker, and in the page after
+// the worker's 'done'.
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {closeSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
@@ -98,6 +100,23 @@ const browser = await chromium.launchPersistentContext(profile, {
     '--disable-component-update', '--disable-sync'],
 });
 browser.setDefaultTimeout(120000);
+// What the worker says it spent, seen as its 'done' reaches the page.
+await browser.addInitScript(() => {
+  const Original = window.Worker;
+  if (typeof Original !== 'function') {
+    return;
+  }
+  window.Worker = class extends Original {
+    constructor(...parameters) {
+      super(...parameters);
+      this.addEventListener('message', (event) => {
+        if (event.data && event.data.type === 'done' && event.data.spent) {
+          window.velSpent = {...event.data.spent, doneAt: performance.now()};
+        }
+      });
+    }
+  };
+});
 
 // One run of the page: a fresh tab, the file chosen, the seconds until the
 // job has ended; and, on the first run, the digest of what Download gives.
@@ -116,12 +135,17 @@ async function pageOnce(origin, checkDownload) {
     new MutationObserver((changes, observer) => {
       if (started && Number(document.body.dataset.runs) > runs && document.body.dataset.running === 'false') {
         observer.disconnect();
-        done({ms: performance.now() - started, status: document.getElementById('status').textContent});
+        const now = performance.now();
+        const spent = window.velSpent ? {...window.velSpent, page: now - window.velSpent.doneAt} : null;
+        if (spent) {
+          delete spent.doneAt;
+        }
+        done({ms: now - started, status: document.getElementById('status').textContent, spent});
       }
     }).observe(document.body, {attributes: true, attributeFilter: ['data-runs', 'data-running']});
   }));
   await page.locator('#file').setInputFiles(inputPath);
-  const {ms, status} = await timing;
+  const {ms, status, spent} = await timing;
   let digest = null;
   if (checkDownload) {
     digest = await page.evaluate(async () => {
@@ -143,12 +167,13 @@ async function pageOnce(origin, checkDownload) {
   if (errors.length) {
     throw new Error(`the page failed: ${errors.join('; ')}`);
   }
-  return {seconds: ms / 1000, status, digest, module};
+  return {seconds: ms / 1000, status, digest, module, spent};
 }
 
 const native = [];
 const pages = sites.map(() => []);
 const modules = sites.map(() => '');
+const steps = sites.map(() => []);
 const expected = () => createHash('sha256').update(readFileSync(outputPath)).digest('hex');
 try {
   const servers = await Promise.all(sites.map(serve));
@@ -159,6 +184,9 @@ try {
       const once = await pageOnce(server.origin, run === 0);
       pages[index].push(once.seconds);
       modules[index] = once.module;
+      if (once.spent) {
+        steps[index].push(once.spent);
+      }
       if (once.digest !== null && once.digest !== expected()) {
         throw new Error(`${sites[index]}: Download's bytes differ from velpack's`);
       }
@@ -179,4 +207,8 @@ console.log(`velpack (native)  best ${figure(best(native))}  median ${figure(med
 sites.forEach((site, index) => {
   console.log(`page ${site} (${modules[index]} module)  best ${figure(best(pages[index]))}  median ${figure(median(pages[index]))}  ` +
               `best ${(best(pages[index]) / best(native)).toFixed(2)}x velpack's best`);
+  if (steps[index].length) {
+    const names = Object.keys(steps[index][0]);
+    console.log(`  median ms: ${names.map((name) => `${name} ${median(steps[index].map((spent) => spent[name])).toFixed(0)}`).join('  ')}`);
+  }
 });
