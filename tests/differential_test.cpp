@@ -498,4 +498,73 @@ TEST(Differential, DecoderLongInputs) {
     expectDecoderAgrees(code, 5, {131072});
 }
 
+TEST(Differential, DecoderRegularLayoutBrokenAtEveryOffset) {
+    // Long code text in a regular layout, which a kernel may learn and then
+    // check and keep a whole period at a time, broken in one way at every
+    // offset of two lines (a run of regular text after each break, so that
+    // the layout is taken up again), at the layout's phase or another.
+    struct Regular {
+        Layout layout;
+        bool crlf;         // lines ended by a carriage return and a line feed
+        std::size_t span;  // the offsets broken: two lines, or some words
+    };
+    const Regular regulars[] = {
+        {{5, 10}, false, 122}, {{5, 10}, true, 124}, {{1, 0}, false, 80},
+        {{0, 0}, false, 80},   {{0, 31}, true, 66},  {{4, 3}, false, 30},
+    };
+    struct Break {
+        const char* what;
+        std::string (*apply)(std::string text, std::size_t at);
+    };
+    const Break breaks[] = {
+        {"another white byte",
+         [](std::string text, std::size_t at) {
+             text[at] = text[at] == ' ' ? '\t' : ' ';
+             return text;
+         }},
+        {"a letter",
+         [](std::string text, std::size_t at) {
+             text[at] = 'x';
+             return text;
+         }},
+        {"a byte missing", [](std::string text, std::size_t at) { return text.erase(at, 1); }},
+        {"a space more", [](std::string text, std::size_t at) { return text.insert(at, 1, ' '); }},
+        {"a no-break space", [](std::string text, std::size_t at) { return text.insert(at, "\xC2\xA0"); }},
+        {"a byte above 0x7F",
+         [](std::string text, std::size_t at) {
+             text[at] = '\xB7';
+             return text;
+         }},
+    };
+    std::mt19937_64 random(410);
+    const auto codeOf = [&random](const Regular& regular, std::size_t letters) {
+        std::string text(letters, ' ');
+        for (char& c : text) {
+            c = static_cast<char>('A' + random() % 26);
+        }
+        std::string code = reference::encode(text, 3, regular.layout.groupSize, regular.layout.lineSize);
+        if (regular.crlf) {
+            for (std::size_t at = code.find('\n'); at != std::string::npos; at = code.find('\n', at + 2)) {
+                code.insert(at, 1, '\r');
+            }
+        }
+        return code;
+    };
+    for (const Regular& regular : regulars) {
+        for (const Break& broken : breaks) {
+            // Long before the first break, then a regular stretch per offset.
+            std::string input = codeOf(regular, 150000);
+            const std::string stretch = codeOf(regular, 600);
+            const std::size_t from = stretch.size() / 2;
+            for (std::size_t offset = 0; offset < regular.span; ++offset) {
+                input += broken.apply(stretch, from + offset);
+            }
+            SCOPED_TRACE(std::string(broken.what) + " -g " + std::to_string(regular.layout.groupSize) + " -l " +
+                         std::to_string(regular.layout.lineSize) + (regular.crlf ? " CRLF" : ""));
+            expectDecoderAgrees(input, 3);
+            expectDecoderAgrees(input, 3, {262147, 4093, 65536, 1, 65536});
+        }
+    }
+}
+
 }  // namespace

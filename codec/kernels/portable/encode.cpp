@@ -147,6 +147,31 @@ void layPeriods(const Stretch* stretches, std::size_t size, std::size_t periodDi
     }
 }
 
+// layPeriods<8> where every stretch of the period but the last is the same
+// number of digits (at most eight) and one separator, as in groups within a
+// line: those stretches are laid out with the two in registers.
+void layGroups(const Stretch* stretches, std::size_t size, std::size_t periodDigits, const char*& digits, char*& out,
+               std::size_t& left) noexcept {
+    const std::size_t group = stretches[0].digits;
+    const char separator = stretches[0].separators[0];
+    const char* d = digits;
+    char* o = out;
+    std::size_t l = left;
+    while (l > periodDigits) {
+        for (std::size_t i = 0; i + 1 < size; ++i) {
+            std::memcpy(o, d, words::wordBytes);
+            o[group] = separator;
+            d += group;
+            o += group + 1;
+        }
+        lay<words::wordBytes>(stretches[size - 1], d, o);
+        l -= periodDigits;
+    }
+    digits = d;
+    out = o;
+    left = l;
+}
+
 const unsigned char* encodeAscii(const ByteDigits& table, const PairDigits* pairDigits, const unsigned char* p,
                                  const unsigned char* end, char*& out) noexcept {
     char* o = out;
@@ -204,17 +229,20 @@ void layWindows(const LayoutPlaces& pattern, std::uint32_t& place, const char*& 
     place = at;
 }
 
-std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char* digits, std::size_t count,
-                   char*& out) noexcept {
-    if (pattern.period == 0) {
-        return 0;  // no pattern: the byte-at-a-time layout does it all
-    }
-    // The period from phase on as stretches; every stretch but the last ends
-    // with one or two separators.
-    std::array<Stretch, maxLayoutPeriod> stretches;  // left uninitialised: filled as far as used
+// The period of a pattern from place phase on as stretches; every stretch
+// but the last ends with one or two separators. False where a stretch would
+// have more separators.
+struct Stretches {
+    std::array<Stretch, maxLayoutPeriod> list;  // left uninitialised: filled as far as used
     std::size_t size = 0;
     std::size_t periodDigits = 0;
     std::size_t longest = 0;
+};
+
+bool stretchesFrom(const LayoutPlaces& pattern, std::uint32_t phase, Stretches& stretches) noexcept {
+    stretches.size = 0;
+    stretches.periodDigits = 0;
+    stretches.longest = 0;
     Stretch current{};
     std::uint32_t separators = 0;
     std::uint32_t place = phase;
@@ -222,47 +250,115 @@ std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t& phase, const char
         const char byte = pattern.places[place];
         if (byte == '\0') {
             if (separators > 0) {
-                stretches[size++] = current;
+                stretches.list[stretches.size++] = current;
                 current = {};
                 separators = 0;
             }
             ++current.digits;
-            ++periodDigits;
-            longest = std::max<std::size_t>(longest, current.digits);
+            ++stretches.periodDigits;
+            stretches.longest = std::max<std::size_t>(stretches.longest, current.digits);
         } else {
             if (separators == current.separators.size()) {
-                return 0;
+                return false;
             }
             current.separators[separators++] = byte;
         }
         ++current.places;
         place = place + 1 == pattern.period ? 0 : place + 1;
     }
-    stretches[size++] = current;
+    stretches.list[stretches.size++] = current;
+    return true;
+}
 
+// No place of the pattern (below).
+inline constexpr std::uint32_t noPlace = 0xFFFFFFFF;
+
+// The place from which the period of a pattern is the same group (digits
+// and one separator) over and over, then one other stretch, as in lines of
+// groups, where layGroups lays it out; or noPlace.
+std::uint32_t groupsStart(const LayoutPlaces& pattern) noexcept {
+    // From the first place where a stretch begins, every stretch is whole.
+    std::uint32_t first = 0;
+    while (first < pattern.period &&
+           !(pattern.places[first] == '\0' && pattern.places[(first + pattern.period - 1) % pattern.period] != '\0')) {
+        ++first;
+    }
+    Stretches stretches;
+    if (first == pattern.period || !stretchesFrom(pattern, first, stretches) || stretches.longest > 8 ||
+        stretches.size < 2) {
+        return noPlace;
+    }
+    const auto group = [](const Stretch& stretch) {
+        return stretch.places == stretch.digits + 1 ? stretch.digits : std::uint16_t{0};
+    };
+    const auto same = [&group](const Stretch& a, const Stretch& b) {
+        return group(a) != 0 && group(a) == group(b) && a.separators[0] == b.separators[0];
+    };
+    const std::size_t size = stretches.size;
+    // The stretch after the other one, with the group of the one after that.
+    for (std::size_t start = 0; start < size; ++start) {
+        const Stretch& model = stretches.list[(start + 1) % size];
+        std::size_t others = 0;
+        for (std::size_t i = 0; i + 1 < size; ++i) {
+            others += same(stretches.list[(start + i) % size], model) ? 0 : 1;
+        }
+        if (others == 0) {
+            std::uint32_t place = first;
+            for (std::size_t i = 0; i < start; ++i) {
+                place += stretches.list[i].places;
+            }
+            return place % pattern.period;
+        }
+    }
+    return noPlace;
+}
+
+std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t groups, std::uint32_t& phase, const char* digits,
+                   std::size_t count, char*& out) noexcept {
+    if (pattern.period == 0) {
+        return 0;  // no pattern: the byte-at-a-time layout does it all
+    }
+    Stretches stretches;
+    if (!stretchesFrom(pattern, phase, stretches)) {
+        return 0;
+    }
+    std::uint32_t place = phase;
     const char* d = digits;
     char* o = out;
     std::size_t left = count;
     // A stretch costs about three times as much as a window of eight places:
     // short stretches go by windows.
-    if (std::size_t{7} * pattern.period < 20 * size) {
+    if (std::size_t{7} * pattern.period < 20 * stretches.size) {
         layWindows(pattern, place, d, o, left);
         phase = place;
         out = o;
         return count - left;
     }
-    if (longest <= 8) {
-        layPeriods<8>(stretches.data(), size, periodDigits, d, o, left);
-    } else if (longest <= 16) {
-        layPeriods<16>(stretches.data(), size, periodDigits, d, o, left);
+    if (groups != noPlace && place != groups) {
+        // Stretches up to the place from which the groups are laid out.
+        for (std::size_t i = 0; i < stretches.size && place != groups && left > stretches.list[i].digits; ++i) {
+            lay<0>(stretches.list[i], d, o);
+            left -= stretches.list[i].digits;
+            place = (place + stretches.list[i].places) % pattern.period;
+        }
+        // (Their period from there on, which the same pattern always has.)
+        stretchesFrom(pattern, place, stretches);
+    }
+    const Stretch* const list = stretches.list.data();
+    if (place == groups) {
+        layGroups(list, stretches.size, stretches.periodDigits, d, o, left);
+    } else if (stretches.longest <= 8) {
+        layPeriods<8>(list, stretches.size, stretches.periodDigits, d, o, left);
+    } else if (stretches.longest <= 16) {
+        layPeriods<16>(list, stretches.size, stretches.periodDigits, d, o, left);
     } else {
-        layPeriods<0>(stretches.data(), size, periodDigits, d, o, left);
+        layPeriods<0>(list, stretches.size, stretches.periodDigits, d, o, left);
     }
     // Then stretches, each while a digit is left to follow its separators.
-    for (std::size_t i = 0; i < size && left > stretches[i].digits; ++i) {
-        lay<0>(stretches[i], d, o);
-        left -= stretches[i].digits;
-        place += stretches[i].places;
+    for (std::size_t i = 0; i < stretches.size && left > list[i].digits; ++i) {
+        lay<0>(list[i], d, o);
+        left -= list[i].digits;
+        place += list[i].places;
     }
     phase = place % pattern.period;
     out = o;
@@ -283,7 +379,7 @@ public:
     }
 
     std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept override {
-        return portableKernel::layOut(layout_, phase, digits, count, out);
+        return portableKernel::layOut(layout_, groupsStart_, phase, digits, count, out);
     }
 
     const unsigned char* encodeLaidOut(const unsigned char* p, const unsigned char* end, std::uint32_t& phase,
@@ -299,6 +395,7 @@ public:
         pairMemory_.reset(new (std::nothrow) PairDigits);
         if (pairMemory_ != nullptr) {
             fillPairDigits(*pairMemory_, bytes_);
+            groupsStart_ = groupsStart(layout_);
             spacedDigitPlace_ = spacedDigitPlace(layout_);
             if (spacedDigitPlace_ <= 1) {
                 fillSpaced(*pairMemory_, bytes_, layout_.places[spacedDigitPlace_ ^ 1U]);
@@ -313,6 +410,8 @@ private:
     std::unique_ptr<PairDigits> pairMemory_;
     const PairDigits* pairs_ = nullptr;
     unsigned spacedDigitPlace_ = 2;
+    // Where the layout's groups begin (groupsStart), once the input is long.
+    std::uint32_t groupsStart_ = noPlace;
 };
 
 }  // namespace
