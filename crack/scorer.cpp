@@ -352,7 +352,9 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
     present.emplace_back(context * kinds + boundary, 1);
 
     std::array<std::int64_t, shiftCount> costs{};
+    std::array<std::int64_t, shiftCount> savings{};  // of each reading's words, no run split
     std::vector<unsigned> head(head_.size());
+    const bool complete = length_ <= wordWindow;
     for (int shift = 0; shift < shiftCount; ++shift) {
         const auto codes = shiftedCodes(shift);
         std::int64_t cost = 0;
@@ -364,7 +366,8 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
             cost += static_cast<std::int64_t>(count * one);
         }
         std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
-        costs[static_cast<std::size_t>(shift)] = cost - wordSavings(head, length_ <= wordWindow, false);
+        savings[static_cast<std::size_t>(shift)] = wordSavings(head, complete, false);
+        costs[static_cast<std::size_t>(shift)] = cost - savings[static_cast<std::size_t>(shift)];
     }
     // The readings that may come first are read again with runs of letters
     // split into words; the others keep their cost (splitting only lowers
@@ -378,8 +381,7 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
         const auto shift = static_cast<std::size_t>(order[k]);
         const auto codes = shiftedCodes(order[k]);
         std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
-        const bool complete = length_ <= wordWindow;
-        costs[shift] += wordSavings(head, complete, false) - wordSavings(head, complete, true);
+        costs[shift] += savings[shift] - wordSavings(head, complete, true);
     }
     return costs;
 }
