@@ -27,7 +27,8 @@ namespace vel::regularLayout {
 
 // The longest period, and the bytes from where a layout is learned to the
 // end that are enough to learn any layout and to check its first period (a
-// kernel's check reads at most copyReach bytes past a period).
+// kernel's check reads at most copyReach bytes past a period, or maxPeriod
+// bytes in all).
 inline constexpr std::size_t maxPeriod = 256;
 inline constexpr std::size_t copyReach = 16;
 inline constexpr std::size_t learnReach = 2 * maxPeriod + copyReach;
@@ -51,7 +52,7 @@ constexpr unsigned char placeOf(unsigned char byte) noexcept {
 
 // A learned pattern and its phase; Kernel (which derives from it) has
 //   std::size_t reach() const: the bytes that the check of a period reads
-//     from its start (at most the period and copyReach);
+//     from its start (at most the period and copyReach, or maxPeriod);
 //   void turned(): makes its checks and moves for the phase now taken;
 //   bool holds(const unsigned char* p) const: whether the period from p on
 //     (reach() bytes there) holds.
@@ -148,6 +149,10 @@ protected:
     // The place i bytes from the start of a period in the phase taken
     // (any i: the pattern repeats).
     [[nodiscard]] unsigned char place(std::size_t i) const noexcept { return places_[(phase_ + i) % period_]; }
+    // The places of a period as learned, and the place that the phase taken
+    // starts at.
+    [[nodiscard]] const unsigned char* learnedPlaces() const noexcept { return places_.data(); }
+    [[nodiscard]] std::size_t phase() const noexcept { return phase_; }
 
 private:
     static constexpr std::size_t sampleSize = 2 * maxPeriod;

@@ -1,0 +1,139 @@
+// The regular layout of code text (regular_layout.hpp) as the vector
+// kernels with a byte shuffle in 16-byte lanes (AVX2, AVX-512BW) check and
+// keep it. For each phase of the learned pattern they are given, once, the
+// pattern's bytes and limits in blocks of 64 (the last reaching into the
+// next period) and, for each lane of 16 bytes, the shuffle that moves its
+// digits of the period to the front and where those go among the period's
+// digits. A period is then checked by three vector operations per block
+// (each byte xor the pattern's, plus the limit with saturation: a high bit
+// marks any byte out of place) and its digits moved by one shuffle per
+// block and one store per lane, with no mask worked out and no table looked
+// up for it.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "regular_layout.hpp"
+
+namespace vel::kernels::shuffles {
+
+struct PeriodLanes {
+    static constexpr std::size_t laneBytes = 16;
+    static constexpr std::size_t blockBytes = 64;
+    static constexpr std::size_t maxPeriod = regularLayout::maxPeriod;
+    static constexpr std::size_t maxChecked = (maxPeriod + blockBytes - 1) / blockBytes * blockBytes;
+    static constexpr std::size_t maxLanes = maxChecked / laneBytes;
+    // (The checked bytes are then fewer than two periods.)
+    static_assert(regularLayout::minPeriod >= blockBytes);
+
+    // A byte xor the pattern's is below 10 where a digit belongs and is one
+    // ('0' xor any other byte is at least 10), 0 where white space belongs
+    // and is the pattern's; adding the limit with saturation sets the high
+    // bit of anything else.
+    static constexpr unsigned char digitLimit = 0x80 - 10;
+    static constexpr unsigned char otherLimit = 0x80 - 1;
+    // A shuffle's index that gives a zero byte.
+    static constexpr unsigned char none = 0x80;
+
+    std::uint32_t period = 0;
+    std::uint32_t checked = 0;  // bytes checked from the start of a period, whole blocks
+    std::uint32_t digits = 0;   // of a period
+    alignas(64) std::array<unsigned char, maxChecked> expected{};
+    alignas(64) std::array<unsigned char, maxChecked> limits{};
+    // Per lane, the shuffle that moves its digits of the period to the
+    // front, and where they go (lanes past the period's end keep nothing,
+    // at its end).
+    alignas(64) std::array<unsigned char, maxChecked> shuffle{};
+    std::array<std::uint16_t, maxLanes> to{};
+
+    // Makes the lanes of a pattern of `size` places (blockBytes to
+    // maxPeriod) from its place `phase` on.
+    void make(const unsigned char* places, std::size_t size, std::size_t phase) noexcept {
+        period = static_cast<std::uint32_t>(size);
+        checked = static_cast<std::uint32_t>((size + blockBytes - 1) / blockBytes * blockBytes);
+        // The places from phase on, through the end and again from the
+        // start (checked < 2 * size).
+        const std::size_t first = size - phase;
+        std::memcpy(expected.data(), places + phase, first);
+        std::memcpy(expected.data() + first, places, size - first);
+        std::memcpy(expected.data() + size, expected.data(), checked - size);
+        for (std::size_t i = 0; i < checked; ++i) {
+            limits[i] = expected[i] == regularLayout::digitPlace ? digitLimit : otherLimit;
+        }
+        shuffle.fill(none);
+        std::size_t kept = 0;
+        for (std::size_t lane = 0; lane < checked / laneBytes; ++lane) {
+            to[lane] = static_cast<std::uint16_t>(kept);
+            const std::size_t start = lane * laneBytes;
+            const std::size_t count = start >= size ? 0 : std::min(laneBytes, size - start);
+            unsigned char* s = shuffle.data() + start;
+            for (std::size_t i = 0; i < count; ++i) {
+                *s = static_cast<unsigned char>(i);
+                s += expected[start + i] == regularLayout::digitPlace ? 1 : 0;
+            }
+            if (s < shuffle.data() + start + laneBytes) {
+                *s = none;  // (where the last byte of the lane is not a digit)
+            }
+            kept += static_cast<std::size_t>(s - (shuffle.data() + start));
+        }
+        digits = static_cast<std::uint32_t>(kept);
+    }
+
+    // The high bit of a byte whose place it does not fit, as the vector
+    // code works it out (saturating), for any byte and place.
+    static constexpr unsigned char mismatch(unsigned char byte, unsigned char place) noexcept {
+        const unsigned sum =
+            static_cast<unsigned>(byte ^ place) + (place == regularLayout::digitPlace ? digitLimit : otherLimit);
+        return static_cast<unsigned char>((sum > 0xFF ? 0xFF : sum) & 0x80);
+    }
+};
+
+constexpr bool periodLanesAgree() {
+    for (unsigned byte = 0; byte < 0x100; ++byte) {
+        for (unsigned place = 0; place < 0x80; ++place) {
+            const auto b = static_cast<unsigned char>(byte);
+            const auto p = static_cast<unsigned char>(place);
+            if (p == regularLayout::notAPlace || regularLayout::placeOf(p) != p) {
+                continue;  // not a place of a pattern
+            }
+            const bool fits = regularLayout::placeOf(b) == p;
+            if ((PeriodLanes::mismatch(b, p) == 0) != fits) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(periodLanesAgree());
+
+// The layout of a vector kernel: Kernel derives from it and has
+//   const unsigned char* keepPeriods(p, stop, end, unsigned char*& kept)
+//   that keeps the digits of the periods from p on while they hold, start
+//   before stop and have reach() bytes before end, and returns where it
+//   stopped.
+template <class Kernel>
+class LaneLayout : public regularLayout::Layout<Kernel> {
+public:
+    [[nodiscard]] std::size_t reach() const noexcept { return lanes_.checked; }
+    [[nodiscard]] const PeriodLanes& lanes() const noexcept { return lanes_; }
+
+    // Whether the period from p on (reach() bytes there) holds.
+    [[nodiscard]] bool holds(const unsigned char* p) const noexcept {
+        std::array<unsigned char, PeriodLanes::maxChecked + PeriodLanes::laneBytes> scratch;
+        unsigned char* k = scratch.data();
+        return static_cast<const Kernel&>(*this).keepPeriods(p, p + 1, p + reach(), k) != p;
+    }
+
+private:
+    friend class regularLayout::Layout<Kernel>;
+
+    void turned() noexcept { lanes_.make(this->learnedPlaces(), this->period(), this->phase()); }
+
+    PeriodLanes lanes_;
+};
+
+}  // namespace vel::kernels::shuffles
