@@ -169,8 +169,11 @@ const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const
     return p;
 }
 
+// digitsFrom64: the bytes from the 64th on are all digits (kept from periods
+// of a regular layout), which need no test.
 VEL_AVX2_TARGET
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                        bool digitsFrom64 = false) noexcept {
     static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
     static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
     const auto symbolOfDigits = tableOf<3>(tables.symbolOfValue.data());
@@ -207,7 +210,8 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             const __m256i b = load(used + 32);
             const __m256i c = load(used + 64);
             const __m256i d = load(used + 96);
-            if (allDigits(_mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d)))) {
+            if ((digitsFrom64 && used >= 64) ||
+                allDigits(_mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d)))) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), symbolsOfDigits(a, b));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), symbolsOfDigits(c, d));
                 o += 64;
@@ -239,7 +243,8 @@ using shuffles::PeriodLanes;
 // bytes) and, where it holds, moves its digits to k, advancing k (writing up
 // to 16 bytes past them); whether it holds.
 template <std::size_t blocks>
-VEL_AVX2_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const unsigned char* p, unsigned char*& k) noexcept {
+VEL_AVX2_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
+                                       const unsigned char* p, unsigned char*& k) noexcept {
     const auto vector =
         [&](const std::array<unsigned char, PeriodLanes::maxChecked>& bytes, std::size_t b)
             VEL_AVX2_TARGET { return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data() + 32 * b)); };
@@ -250,13 +255,13 @@ VEL_AVX2_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const unsigned 
         bad = _mm256_or_si256(
             bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, vector(lanes.expected, b)), vector(lanes.limits, b)));
         const __m256i kept = _mm256_shuffle_epi8(bytes, vector(lanes.shuffle, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + lanes.to[2 * b]), _mm256_castsi256_si128(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + lanes.to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b]), _mm256_castsi256_si128(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
     }
     if (_mm256_movemask_epi8(bad) != 0) {
         return false;
     }
-    k = at + lanes.digits;
+    k = at + digits;
     return true;
 }
 
@@ -268,9 +273,14 @@ VEL_AVX2_TARGET const unsigned char* keepPeriods(const PeriodLanes& lanes, const
                                                  const unsigned char* stop, const unsigned char* end,
                                                  unsigned char*& kept) noexcept {
     static_assert(32 * blocks <= PeriodLanes::maxChecked);
+    // The offsets held apart from what the stores may write.
+    std::array<std::uint16_t, 2 * blocks> to;
+    std::copy_n(lanes.to.begin(), to.size(), to.begin());
     const std::size_t period = lanes.period;
+    const std::size_t digits = lanes.digits;
     unsigned char* k = kept;
-    while (p < stop && static_cast<std::size_t>(end - p) >= 32 * blocks && keepPeriod<blocks>(lanes, p, k)) {
+    while (p < stop && static_cast<std::size_t>(end - p) >= 32 * blocks &&
+           keepPeriod<blocks>(lanes, to.data(), digits, p, k)) {
         p += period;
     }
     kept = k;
@@ -318,6 +328,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
         const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
         unsigned char* k = kept + held;
         const unsigned char* const from = p;
+        bool digitsOnly = state != nullptr;  // whether only periods of a layout kept bytes here
         while (stop - p >= 32) {
             if (state == nullptr) {
                 p = keepAscii(made, p, stop, k);
@@ -342,6 +353,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
             const unsigned char* const until = stop - p > generalStep ? p + generalStep : stop;
             const unsigned char* const q = keepAscii(made, p, until, k);
             state->tries.passed(static_cast<std::size_t>(q - p));
+            digitsOnly = false;
             const bool ascii = until - q < 32;
             p = q;
             if (!ascii) {
@@ -349,7 +361,9 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
             }
         }
         const auto size = static_cast<std::size_t>(k - kept);
-        const std::size_t used = decodePairs(tables, kept, size, o);
+        // (The bytes before the 64th may have been kept before.)
+        static_assert(keepOverrun >= 64);
+        const std::size_t used = decodePairs(tables, kept, size, o, digitsOnly);
         held = size - used;
         // The rest (fewer than 64) to the front.
         const __m256i rest0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + used));

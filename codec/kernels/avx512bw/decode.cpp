@@ -116,8 +116,11 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
     return o;
 }
 
+// digitsFrom64: the bytes from the 64th on are all digits (kept from periods
+// of a regular layout), which need no test.
 VEL_AVX512BW_TARGET
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                        bool digitsFrom64 = false) noexcept {
     static_assert(sizeof tables.symbolOfValue == 128);
     static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
     static_assert(minusValue > plusValue && pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);
@@ -158,7 +161,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             // with a symbol (one test for both).
             const __m512i first = load(used);
             const __m512i second = load(used + 64);
-            if (_mm512_cmpgt_epu8_mask(_mm512_max_epu8(first, second), nines) == 0) {
+            if ((digitsFrom64 && used >= 64) || _mm512_cmpgt_epu8_mask(_mm512_max_epu8(first, second), nines) == 0) {
                 _mm512_storeu_si512(o,
                                     _mm512_maskz_permutexvar_epi64(allQuadwords, blockOrder, symbolsOf(first, second)));
                 o += 64;
@@ -190,8 +193,8 @@ using shuffles::PeriodLanes;
 // bytes) and, where it holds, moves its digits to k, advancing k (writing up
 // to 16 bytes past them); whether it holds.
 template <std::size_t blocks>
-VEL_AVX512BW_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const unsigned char* p,
-                                           unsigned char*& k) noexcept {
+VEL_AVX512BW_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
+                                           const unsigned char* p, unsigned char*& k) noexcept {
     __m512i bad = _mm512_setzero_si512();
     unsigned char* const at = k;
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -199,15 +202,15 @@ VEL_AVX512BW_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const unsig
         bad = _mm512_or_si512(bad, _mm512_adds_epu8(_mm512_xor_si512(bytes, _mm512_load_si512(&lanes.expected[64 * b])),
                                                     _mm512_load_si512(&lanes.limits[64 * b])));
         const __m512i kept = _mm512_shuffle_epi8(bytes, _mm512_load_si512(&lanes.shuffle[64 * b]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + lanes.to[4 * b]), lane<0>(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + lanes.to[4 * b + 1]), lane<1>(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + lanes.to[4 * b + 2]), lane<2>(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + lanes.to[4 * b + 3]), lane<3>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b]), lane<0>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 1]), lane<1>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 2]), lane<2>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 3]), lane<3>(kept));
     }
     if (_mm512_movepi8_mask(bad) != 0) {
         return false;
     }
-    k = at + lanes.digits;
+    k = at + digits;
     return true;
 }
 
@@ -219,9 +222,14 @@ VEL_AVX512BW_TARGET const unsigned char* keepPeriods(const PeriodLanes& lanes, c
                                                      const unsigned char* stop, const unsigned char* end,
                                                      unsigned char*& kept) noexcept {
     static_assert(64 * blocks <= PeriodLanes::maxChecked);
+    // The offsets held apart from what the stores may write.
+    std::array<std::uint16_t, 4 * blocks> to;
+    std::copy_n(lanes.to.begin(), to.size(), to.begin());
     const std::size_t period = lanes.period;
+    const std::size_t digits = lanes.digits;
     unsigned char* k = kept;
-    while (p < stop && static_cast<std::size_t>(end - p) >= 64 * blocks && keepPeriod<blocks>(lanes, p, k)) {
+    while (p < stop && static_cast<std::size_t>(end - p) >= 64 * blocks &&
+           keepPeriod<blocks>(lanes, to.data(), digits, p, k)) {
         p += period;
     }
     kept = k;
@@ -270,6 +278,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
         const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
         unsigned char* k = kept + held;
         const unsigned char* const from = p;
+        bool digitsOnly = state != nullptr;  // whether only periods of a layout kept bytes here
         while (stop - p >= 64) {
             if (state == nullptr) {
                 p = keepAscii(made, p, stop, k);
@@ -294,6 +303,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
             const unsigned char* const until = stop - p > generalStep ? p + generalStep : stop;
             const unsigned char* const q = keepAscii(made, p, until, k);
             state->tries.passed(static_cast<std::size_t>(q - p));
+            digitsOnly = false;
             const bool ascii = until - q < 64;
             p = q;
             if (!ascii) {
@@ -301,7 +311,9 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
             }
         }
         const auto size = static_cast<std::size_t>(k - kept);
-        const std::size_t used = decodePairs(tables, kept, size, o);
+        // (The bytes before the 64th may have been kept before.)
+        static_assert(keepOverrun >= 64);
+        const std::size_t used = decodePairs(tables, kept, size, o, digitsOnly);
         held = size - used;
         // The rest (fewer than 64) to the front.
         _mm512_storeu_si512(kept, _mm512_loadu_si512(kept + used));
