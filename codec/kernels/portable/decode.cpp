@@ -9,6 +9,7 @@
 
 #include "kernel.hpp"
 #include "portable.hpp"
+#include "regular_layout.hpp"
 #include "whitespace.hpp"
 #include "words.hpp"
 
@@ -180,114 +181,14 @@ inline void digitPairsByTwo(const TwoPairs& twoPairs, Word values, char*& o) noe
     o += 4;
 }
 
-// Code text in a regular layout: a stretch in which every byte is a digit
-// or a byte of white space, in a pattern that repeats (velpack's groups and
-// lines: "DDDDD DDDDD ... DDDDD \n", or a digit and a space over and over,
-// lines of digits ended by "\r\n"). Once such a layout is learned, each of
-// its periods is checked whole, a word at a time, and its digits copied to
-// the kept bytes by the runs of the pattern, without finding the white space
-// of each word. What is white space stays whitespace::isAsciiWhiteSpace:
-// the pattern holds only bytes that it calls white, each checked as it
-// stands, and every other place must hold a digit, which is never white.
-// At the first period that does not hold, the general path takes over.
-class RegularLayout {
+// Code text in a regular layout (see regular_layout.hpp): each period
+// checked a word at a time, its runs of digits copied 16 bytes at a time.
+class RegularLayout : public regularLayout::Layout<RegularLayout> {
 public:
     // The bytes a period reads from its start: the checks read whole words
     // past its end (into the next period), and each run is copied 16 bytes
     // at a time.
-    [[nodiscard]] std::size_t reach() const noexcept { return period_ + copyBytes; }
-    [[nodiscard]] std::size_t period() const noexcept { return period_; }
-
-    // The longest period, and the bytes from where it learns to the end
-    // that are enough to learn any layout and to check its first period.
-    static constexpr std::size_t maxPeriod = 256;
-    static constexpr std::size_t learnReach = 2 * maxPeriod + 16;
-
-    // Learns the layout of the bytes from p on: the shortest pattern that
-    // the bytes up to the first that is neither a digit nor white space (up
-    // to sampleSize of them) repeat at least twice, lengthened to a whole
-    // number of periods of at least minPeriod bytes. False where there is
-    // none, or where it has no digit or is longer than maxPeriod.
-    bool learn(const unsigned char* p, const unsigned char* end) noexcept {
-        const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(end - p), sampleSize);
-        std::array<unsigned char, sampleSize> sample;  // the place of each byte: '0' for a digit, else the byte
-        std::size_t size = 0;
-        for (; size < available; ++size) {
-            sample[size] = placeOf(p[size]);
-            if (sample[size] == notAPlace) {
-                break;
-            }
-        }
-        if (size < minSample) {
-            return false;
-        }
-        // The longest proper border of each prefix (Knuth, Morris, Pratt):
-        // the shortest period of the whole sample is its size less that of
-        // its border.
-        std::array<std::uint16_t, sampleSize> border;
-        border[0] = 0;
-        for (std::size_t i = 1; i < size; ++i) {
-            std::size_t b = border[i - 1];
-            while (b > 0 && sample[i] != sample[b]) {
-                b = border[b - 1];
-            }
-            b += sample[i] == sample[b] ? 1 : 0;
-            border[i] = static_cast<std::uint16_t>(b);
-        }
-        const std::size_t shortest = size - border[size - 1];
-        const std::size_t whole = shortest * ((minPeriod + shortest - 1) / shortest);
-        if (2 * shortest > size || whole > maxPeriod ||
-            std::find(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(shortest), '0') ==
-                sample.begin() + static_cast<std::ptrdiff_t>(shortest)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < whole; ++i) {
-            places_[i] = sample[i % shortest];
-        }
-        period_ = static_cast<std::uint32_t>(whole);
-        turnTo(0);
-        return true;
-    }
-
-    // Takes the pattern from place phase of the learned one on.
-    void turnTo(std::size_t phase) noexcept {
-        phase_ = static_cast<std::uint32_t>(phase);
-        const auto place = [this](std::size_t i) { return places_[(phase_ + i) % period_]; };
-        words_ = static_cast<std::uint32_t>((period_ + wordBytes - 1) / wordBytes);
-        for (std::size_t w = 0; w < words_; ++w) {
-            Word expected = 0;
-            Word limit = 0;
-            for (std::size_t b = wordBytes; b-- > 0;) {
-                const unsigned char byte = place(w * wordBytes + b);
-                expected = expected << 8 | byte;
-                limit = limit << 8 | (byte == '0' ? digitLimit : otherLimit);
-            }
-            expected_[w] = expected;
-            limits_[w] = limit;
-        }
-        copies_ = 0;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < period_;) {
-            if (place(i) != '0') {
-                ++i;
-                continue;
-            }
-            std::size_t run = 1;
-            while (i + run < period_ && run < copyBytes && place(i + run) == '0') {
-                ++run;
-            }
-            copy_[copies_++] = {static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(kept)};
-            kept += run;
-            i += run;
-        }
-        digits_ = static_cast<std::uint32_t>(kept);
-        // An even number of copies, for keep: the last once more (the same
-        // bytes to the same place) where they are odd.
-        if (copies_ % 2 != 0) {
-            copy_[copies_] = copy_[copies_ - 1];
-            ++copies_;
-        }
-    }
+    [[nodiscard]] std::size_t reach() const noexcept { return period() + copyBytes; }
 
     // Whether the period from p on (reach() bytes) holds: every byte where
     // the pattern has a digit a digit, every other byte the pattern's.
@@ -313,44 +214,6 @@ public:
         return k + digits_;
     }
 
-    // Remembers that the period at `at` is the next (the phase does not
-    // change within a pass), so that the next pass can guess its phase.
-    void pauseAt(const unsigned char* at) noexcept { pausedAt_ = reinterpret_cast<std::uintptr_t>(at); }
-
-    // Turns to the phase that p would have if the bytes since the pause
-    // followed the pattern, else to the first phase whose first places the
-    // bytes from p on match; whether the period from p on then holds (end -
-    // p bytes there). The phase is only a guess (the input may have gone on
-    // in another way, or come in another buffer): the check decides.
-    bool resume(const unsigned char* p, const unsigned char* end) noexcept {
-        if (period_ == 0 || static_cast<std::size_t>(end - p) < reach()) {
-            return false;
-        }
-        const auto at = reinterpret_cast<std::uintptr_t>(p);
-        const std::size_t ahead = at >= pausedAt_ ? (at - pausedAt_) % period_ : period_ - (pausedAt_ - at) % period_;
-        const std::size_t guess = (phase_ + ahead) % period_;
-        if (guess != phase_) {
-            turnTo(guess);
-        }
-        if (holds(p)) {
-            return true;
-        }
-        // A whole period of places tells the phase (where the learned
-        // pattern is itself one period of a shorter one, any phase of those
-        // that match serves).
-        for (std::size_t phase = 0; phase < period_; ++phase) {
-            std::size_t i = 0;
-            while (i < period_ && places_[(phase + i) % period_] == placeOf(p[i])) {
-                ++i;
-            }
-            if (i == period_) {
-                turnTo(phase);
-                return holds(p);
-            }
-        }
-        return false;
-    }
-
     // The high bit set in some byte where a word's bytes differ from what
     // the pattern expects, given the pattern's bytes and the limits.
     static constexpr Word mismatch(Word w, Word expected, Word limits) noexcept {
@@ -367,39 +230,63 @@ public:
     static constexpr unsigned char otherLimit = 0x80 - 1;
 
 private:
-    static constexpr std::size_t wordBytes = words::wordBytes;
-    static constexpr std::size_t copyBytes = 16;
-    static constexpr std::size_t minPeriod = 64;
-    static constexpr std::size_t sampleSize = 2 * maxPeriod;
+    friend class regularLayout::Layout<RegularLayout>;
 
-    // The place that a byte can fill in a pattern: '0' for a digit, the byte
-    // itself for white space, else notAPlace (which is neither).
-    static constexpr unsigned char notAPlace = 0;
-    static_assert(!whitespace::isAsciiWhiteSpace(notAPlace));
-    static constexpr unsigned char placeOf(unsigned char byte) noexcept {
-        if (byte >= '0' && byte <= '9') {
-            return '0';
+    static constexpr std::size_t wordBytes = words::wordBytes;
+    static constexpr std::size_t copyBytes = regularLayout::copyReach;
+    static_assert(regularLayout::digitPlace == '0');
+
+    // Makes the words and copies of the phase taken.
+    void turned() noexcept {
+        const std::size_t period = this->period();
+        words_ = static_cast<std::uint32_t>((period + wordBytes - 1) / wordBytes);
+        for (std::size_t w = 0; w < words_; ++w) {
+            Word expected = 0;
+            Word limit = 0;
+            for (std::size_t b = wordBytes; b-- > 0;) {
+                const unsigned char byte = place(w * wordBytes + b);
+                expected = expected << 8 | byte;
+                limit = limit << 8 | (byte == regularLayout::digitPlace ? digitLimit : otherLimit);
+            }
+            expected_[w] = expected;
+            limits_[w] = limit;
         }
-        return whitespace::isAsciiWhiteSpace(byte) ? byte : notAPlace;
+        copies_ = 0;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < period;) {
+            if (place(i) != regularLayout::digitPlace) {
+                ++i;
+                continue;
+            }
+            std::size_t run = 1;
+            while (i + run < period && run < copyBytes && place(i + run) == regularLayout::digitPlace) {
+                ++run;
+            }
+            copy_[copies_++] = {static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(kept)};
+            kept += run;
+            i += run;
+        }
+        digits_ = static_cast<std::uint32_t>(kept);
+        // An even number of copies, for keep: the last once more (the same
+        // bytes to the same place) where they are odd.
+        if (copies_ % 2 != 0) {
+            copy_[copies_] = copy_[copies_ - 1];
+            ++copies_;
+        }
     }
-    static_assert(learnReach >= sampleSize && learnReach >= maxPeriod + copyBytes);
-    static constexpr std::size_t minSample = 2 * minPeriod;
 
     struct Copy {
         std::uint16_t from;
         std::uint16_t to;
     };
 
-    std::uint32_t period_ = 0;  // 0: none learned
-    std::uint32_t phase_ = 0;
+    static constexpr std::size_t maxWords = regularLayout::maxPeriod / wordBytes + 1;
     std::uint32_t words_ = 0;
     std::uint32_t copies_ = 0;
     std::uint32_t digits_ = 0;
-    std::uintptr_t pausedAt_ = 0;
-    std::array<unsigned char, maxPeriod> places_{};  // as learned
-    std::array<Word, maxPeriod / wordBytes + 1> expected_{};
-    std::array<Word, maxPeriod / wordBytes + 1> limits_{};
-    std::array<Copy, maxPeriod> copy_{};
+    std::array<Word, maxWords> expected_{};
+    std::array<Word, maxWords> limits_{};
+    std::array<Copy, regularLayout::maxPeriod> copy_{};
 };
 
 constexpr bool mismatchAgrees() {
@@ -436,17 +323,8 @@ constexpr std::size_t fusedChunk = 2048;
 struct LongInput {
     TwoPairs twoPairs;
     RegularLayout layout;
-    // Bytes to keep by the general path before the next try to learn a
-    // layout, and the tries in a row that found none (each doubles the wait).
-    std::int64_t wait = 0;
-    unsigned misses = 0;
+    regularLayout::Tries tries;
 };
-
-// The general path's wait after a try that found no layout, and after a
-// stretch of a layout came to an end.
-constexpr std::int64_t missWait = 1024;
-constexpr unsigned maxMissDoublings = 10;
-constexpr std::int64_t endWait = 256;
 
 const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, const unsigned char* p,
                                  const unsigned char* end, unsigned char* kept, std::size_t& count,
@@ -473,11 +351,10 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
                 }
                 regular = false;
                 layout.pauseAt(p);
-                state.wait = endWait;
-            } else if (state.wait <= 0 && static_cast<std::size_t>(end - p) >= RegularLayout::learnReach) {
+                state.tries.ended();
+            } else if (state.tries.due() && static_cast<std::size_t>(end - p) >= regularLayout::learnReach) {
                 regular = layout.learn(p, end);
-                state.misses = regular ? 0 : std::min(state.misses + 1, maxMissDoublings);
-                state.wait = regular ? 0 : missWait << state.misses;
+                state.tries.tried(regular);
                 if (regular) {
                     continue;
                 }
@@ -490,7 +367,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             keepWord(k, p, first);
             keepWord(k, p + words::wordBytes, second);
             p += block;
-            state.wait -= static_cast<std::int64_t>(block);
+            state.tries.passed(block);
             digitsOnly = false;
         }
         const auto size = static_cast<std::size_t>(k - kept);
