@@ -200,8 +200,9 @@ unsigned numberCost(unsigned previous, std::span<const unsigned> digits) noexcep
     return cost + tripleCost(before, last, space);
 }
 
-// What reading a run of letters (codes, with the cost of each symbol by the
-// triples in letters and that of the space or end after it in after) as
+// What reading a run of letters (codes, after the symbol previous and a
+// space, with the cost of each symbol by the triples in letters and that of
+// the space or end after it in after) as
 // words written without spaces saves over reading it by its letters: the
 // cheapest split into pieces, each a known word, which saves the cost of its
 // letters less its cost as a word, a number between known words or the ends
@@ -210,7 +211,7 @@ unsigned numberCost(unsigned previous, std::span<const unsigned> digits) noexcep
 // dynamic programming over the end of the last piece: best[i] when a known
 // word ends at i (or i is 0), number[i] when a number does, stretch[i] when
 // a stretch does.
-std::int64_t splitSavings(std::span<const unsigned> codes, std::span<const std::int64_t> letters,
+std::int64_t splitSavings(std::span<const unsigned> codes, unsigned previous, std::span<const std::int64_t> letters,
                           std::int64_t after) noexcept {
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 4;
     const std::size_t length = codes.size();
@@ -237,11 +238,7 @@ std::int64_t splitSavings(std::span<const unsigned> codes, std::span<const std::
                 const std::int64_t saved = letterCost - static_cast<std::int64_t>(*known);
                 best[end] = std::max(best[end], std::max({best[start], number[start], stretch[start]}) + saved);
             } else if (isNumber(piece)) {
-                // At the start of the run a number already stands after a space.
-                const std::int64_t cost = start == 0
-                                              ? std::int64_t{model::otherWordCost()} + spent[end] +
-                                                    tripleCost(end > 1 ? codes[end - 2] : space, codes[end - 1], space)
-                                              : std::int64_t{numberCost(codes[start - 1], piece)};
+                const auto cost = std::int64_t{numberCost(start > 0 ? codes[start - 1] : previous, piece)};
                 number[end] = std::max(number[end], best[start] + letterCost - cost);
             }
         }
@@ -276,7 +273,9 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete, bool sp
             if (length >= splitting.shortestRun && length <= std::min(splitting.longestRun, costs.size() - 1) &&
                 length <= budget && !wordCost(word)) {
                 budget -= length;
-                std::int64_t split = splitSavings(word, std::span(costs).first(length), after) - splitting.runCost;
+                std::int64_t split =
+                    splitSavings(word, start > 1 ? codes[start - 2] : space, std::span(costs).first(length), after) -
+                    splitting.runCost;
                 const auto least = model::leastOtherCosts();
                 if (length < least.size()) {
                     split = std::min(split, letters - std::int64_t{least[length]});
