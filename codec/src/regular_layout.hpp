@@ -109,10 +109,21 @@ public:
 
     // Remembers that the period at `at` is the next (the phase does not
     // change within a pass), so that the next pass can guess its phase.
-    void pauseAt(const unsigned char* at) noexcept { pausedAt_ = reinterpret_cast<std::uintptr_t>(at); }
+    void pauseAt(const unsigned char* at) noexcept {
+        pausedAt_ = reinterpret_cast<std::uintptr_t>(at);
+        pausedLeft_ = 0;
+    }
+    // The same, where the pass ends at end: the next pass, if it comes in
+    // another buffer, most likely goes on from there.
+    void pauseAt(const unsigned char* at, const unsigned char* end) noexcept {
+        pausedAt_ = reinterpret_cast<std::uintptr_t>(at);
+        pausedLeft_ = static_cast<std::size_t>(end - at);
+    }
 
     // Turns to the phase that p would have if the bytes since the pause
-    // followed the pattern, else to the first phase whose first places the
+    // followed the pattern, else (where the pass came in another buffer) to
+    // the phase it would have if it went on from the end of the last pass,
+    // else to the first phase whose first places the
     // bytes from p on match; whether the period from p on then holds (end -
     // p bytes there). The phase is only a guess (the input may have gone on
     // in another way, or come in another buffer): the check decides.
@@ -120,6 +131,7 @@ public:
         if (period_ == 0 || static_cast<std::size_t>(end - p) < kernel().reach()) {
             return false;
         }
+        const std::size_t paused = phase_;
         const auto at = reinterpret_cast<std::uintptr_t>(p);
         const std::size_t ahead = at >= pausedAt_ ? (at - pausedAt_) % period_ : period_ - (pausedAt_ - at) % period_;
         const std::size_t guess = (phase_ + ahead) % period_;
@@ -128,6 +140,13 @@ public:
         }
         if (kernel().holds(p)) {
             return true;
+        }
+        const std::size_t onFromEnd = (paused + pausedLeft_) % period_;
+        if (pausedLeft_ != 0 && onFromEnd != phase_) {
+            turnTo(onFromEnd);
+            if (kernel().holds(p)) {
+                return true;
+            }
         }
         // A whole period of places tells the phase (where the learned
         // pattern is itself one period of a shorter one, any phase of those
@@ -169,6 +188,7 @@ private:
     std::uint32_t period_ = 0;  // 0: none learned
     std::uint32_t phase_ = 0;
     std::uintptr_t pausedAt_ = 0;
+    std::size_t pausedLeft_ = 0;                     // the bytes from the pause to the end of its pass, where known
     std::array<unsigned char, maxPeriod> places_{};  // as learned
 };
 

@@ -340,7 +340,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
                     break;
                 }
                 regular = false;
-                state->layout.pauseAt(p);
+                state->layout.pauseAt(p, end);
                 state->tries.ended();
             } else if (state->tries.due() && static_cast<std::size_t>(end - p) >= regularLayout::learnReach) {
                 regular = state->layout.learn(p, end);
@@ -375,7 +375,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
         }
     }
     if (regular) {
-        state->layout.pauseAt(p);
+        state->layout.pauseAt(p, end);
     }
     count = held;
     out = o;
