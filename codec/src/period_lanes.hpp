@@ -131,7 +131,7 @@ public:
 private:
     friend class regularLayout::Layout<Kernel>;
 
-    void turned() noexcept { lanes_.make(this->learnedPlaces(), this->period(), this->phase()); }
+    void turned() noexcept { lanes_.make(this->learnedPlaces(), this->period(), this->phaseTaken()); }
 
     PeriodLanes lanes_;
 };

@@ -171,7 +171,7 @@ protected:
     // The places of a period as learned, and the place that the phase taken
     // starts at.
     [[nodiscard]] const unsigned char* learnedPlaces() const noexcept { return places_.data(); }
-    [[nodiscard]] std::size_t phase() const noexcept { return phase_; }
+    [[nodiscard]] std::size_t phaseTaken() const noexcept { return phase_; }
 
 private:
     static constexpr std::size_t sampleSize = 2 * maxPeriod;

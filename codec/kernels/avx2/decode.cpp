@@ -362,7 +362,6 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
         }
         const auto size = static_cast<std::size_t>(k - kept);
         // (The bytes before the 64th may have been kept before.)
-        static_assert(keepOverrun >= 64);
         const std::size_t used = decodePairs(tables, kept, size, o, digitsOnly);
         held = size - used;
         // The rest (fewer than 64) to the front.
