@@ -14,6 +14,7 @@ namespace {
 constexpr unsigned boundary = shiftCount;  // before the text; read as a space, never shifted
 constexpr unsigned kinds = shiftCount + 1;
 constexpr unsigned space = 0;
+constexpr auto firstDigit = static_cast<unsigned>(vel::alphabet.find('0'));  // digits come last
 // The readings, cheapest first, in which runs of letters are split into
 // words.
 constexpr std::size_t splitReadings = 4;
@@ -179,40 +180,70 @@ struct Splitting {
 
 constexpr Splitting splitting;
 
-// What reading a run of letters (codes, with the cost of each symbol by the
-// triples in letters and that of the space or end after it in after) as
+// Whether codes are digits alone.
+bool isNumber(std::span<const unsigned> codes) noexcept {
+    return std::all_of(codes.begin(), codes.end(), [](unsigned c) { return c >= firstDigit; });
+}
+
+// The cost of a number written against the word before it (FLAG1, LINUX81)
+// read as a word of its own: another word, spelled by the triples as if a
+// space stood between the two, then the space after it.
+unsigned numberCost(unsigned previous, std::span<const unsigned> digits) noexcept {
+    unsigned cost = model::otherWordCost();
+    unsigned before = previous;
+    unsigned last = space;
+    for (const unsigned c : digits) {
+        cost += tripleCost(before, last, c);
+        before = last;
+        last = c;
+    }
+    return cost + tripleCost(before, last, space);
+}
+
+// What reading a run of letters (codes, after the symbol previous and a
+// space, with the cost of each symbol by the triples in letters and that of
+// the space or end after it in after) as
 // words written without spaces saves over reading it by its letters: the
 // cheapest split into pieces, each a known word, which saves the cost of its
-// letters less its cost as a word, or a stretch that no known word covers,
-// which costs as another word. Found by dynamic programming over the end of
-// the last piece: best[i] when a known word ends at i (or i is 0), stretch[i]
-// when a stretch does.
-std::int64_t splitSavings(std::span<const unsigned> codes, std::span<const std::int64_t> letters,
+// letters less its cost as a word, a number between known words or the ends
+// of the run (FLAG1, LINUX81, 64BIT), which costs as numberCost, or a
+// stretch that no known word covers, which costs as another word. Found by
+// dynamic programming over the end of the last piece: best[i] when a known
+// word ends at i (or i is 0), number[i] when a number does, stretch[i] when
+// a stretch does.
+std::int64_t splitSavings(std::span<const unsigned> codes, unsigned previous, std::span<const std::int64_t> letters,
                           std::int64_t after) noexcept {
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 4;
     const std::size_t length = codes.size();
     const std::int64_t stretchCost = model::otherWordCost() + splitting.pieceCost;
     std::array<std::int64_t, 64> best{};
+    std::array<std::int64_t, 64> number{};
     std::array<std::int64_t, 64> stretch{};
     std::array<std::int64_t, 64> spent{};  // the letters' costs before each position
     stretch[0] = none;
+    number[0] = none;
     for (std::size_t i = 0; i < length; ++i) {
         spent[i + 1] = spent[i] + letters[i];
     }
     for (std::size_t end = 1; end <= length; ++end) {
         stretch[end] = std::max(stretch[end - 1], best[end - 1] - stretchCost);
         best[end] = none;
+        number[end] = none;
         const std::int64_t tail = end == length ? after : 0;
         for (std::size_t start = end - std::min(end, splitting.longestPiece); start < end; ++start) {
-            const auto known = wordCost(codes.subspan(start, end - start));
-            if (known && (end - start > 1 || *known <= splitting.costliestSymbol)) {
-                const std::int64_t saved =
-                    spent[end] - spent[start] + tail - static_cast<std::int64_t>(*known) - splitting.pieceCost;
-                best[end] = std::max(best[end], std::max(best[start], stretch[start]) + saved);
+            const auto piece = codes.subspan(start, end - start);
+            const std::int64_t letterCost = spent[end] - spent[start] + tail - splitting.pieceCost;
+            if (const auto known = wordCost(piece);
+                known && (piece.size() > 1 || *known <= splitting.costliestSymbol)) {
+                const std::int64_t saved = letterCost - static_cast<std::int64_t>(*known);
+                best[end] = std::max(best[end], std::max({best[start], number[start], stretch[start]}) + saved);
+            } else if (isNumber(piece)) {
+                const auto cost = std::int64_t{numberCost(start > 0 ? codes[start - 1] : previous, piece)};
+                number[end] = std::max(number[end], best[start] + letterCost - cost);
             }
         }
     }
-    return std::max(best[length], stretch[length]);
+    return std::max({best[length], number[length], stretch[length]});
 }
 
 // What reading codes (already shifted) word by word saves over reading them
@@ -242,7 +273,9 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete, bool sp
             if (length >= splitting.shortestRun && length <= std::min(splitting.longestRun, costs.size() - 1) &&
                 length <= budget && !wordCost(word)) {
                 budget -= length;
-                std::int64_t split = splitSavings(word, std::span(costs).first(length), after) - splitting.runCost;
+                std::int64_t split =
+                    splitSavings(word, start > 1 ? codes[start - 2] : space, std::span(costs).first(length), after) -
+                    splitting.runCost;
                 const auto least = model::leastOtherCosts();
                 if (length < least.size()) {
                     split = std::min(split, letters - std::int64_t{least[length]});

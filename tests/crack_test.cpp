@@ -122,6 +122,9 @@ TEST(Scorer, WordsWithoutSpaces) {
         {"CALLMETOMORROW", "CALL ME TOMORROW"},
         {"NOONTOMORROW", "NOON TOMORROW"},
         {"THEKEYISUNDERTHEMAT", "THE KEY IS UNDER THE MAT"},
+        // A number written against a word.
+        {"LINUX81", "LINUX 81"},
+        {"AGENT007", "AGENT 007"},
     };
     for (const Case& c : cases) {
         for (const int shift : {0, 11, 30}) {
