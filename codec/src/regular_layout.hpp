@@ -34,8 +34,23 @@ inline constexpr std::size_t copyReach = 16;
 inline constexpr std::size_t learnReach = 2 * maxPeriod + copyReach;
 
 // The shortest period is lengthened to a whole number of periods of at
-// least this many bytes (a multiple of every kernel's register).
+// least minPeriod bytes, and where that fits in maxPeriod, to a whole number
+// of blocks too (the kernels check a period a register at a time, and none
+// has a register wider than a block): then no register is read partly past
+// the period.
 inline constexpr std::size_t minPeriod = 64;
+inline constexpr std::size_t blockBytes = 16;
+
+constexpr std::size_t lengthened(std::size_t shortest) noexcept {
+    const std::size_t whole = shortest * ((minPeriod + shortest - 1) / shortest);
+    for (std::size_t blocks = whole; blocks <= maxPeriod; blocks += shortest) {
+        if (blocks % blockBytes == 0) {
+            return blocks;
+        }
+    }
+    return whole;
+}
+static_assert(lengthened(6) == 96 && lengthened(2) == 64 && lengthened(61) == 122 && lengthened(100) == 100);
 
 // The place that a byte fills in a pattern: digitPlace for a digit, the byte
 // itself for white space, else notAPlace (which is neither).
@@ -63,9 +78,9 @@ public:
 
     // Learns the layout of the bytes from p on: the shortest pattern that
     // the bytes up to the first that is neither a digit nor white space (up
-    // to sampleSize of them) repeat at least twice, lengthened to a whole
-    // number of periods of at least minPeriod bytes. False where there is
-    // none, or where it has no digit or is longer than maxPeriod.
+    // to sampleSize of them) repeat at least twice, lengthened as above.
+    // False where there is none, or where it has no digit or is longer
+    // than maxPeriod.
     bool learn(const unsigned char* p, const unsigned char* end) noexcept {
         const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(end - p), sampleSize);
         std::array<unsigned char, sampleSize> sample;  // the place of each byte
@@ -93,7 +108,7 @@ public:
             border[i] = static_cast<std::uint16_t>(b);
         }
         const std::size_t shortest = size - border[size - 1];
-        const std::size_t whole = shortest * ((minPeriod + shortest - 1) / shortest);
+        const std::size_t whole = lengthened(shortest);
         if (2 * shortest > size || whole > maxPeriod ||
             std::find(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(shortest), digitPlace) ==
                 sample.begin() + static_cast<std::ptrdiff_t>(shortest)) {

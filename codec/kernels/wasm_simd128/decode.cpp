@@ -1,9 +1,12 @@
 // The decoder's functions of the WebAssembly SIMD kernel.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "regular_layout.hpp"
 #include "shuffles.hpp"
 #include "target.hpp"
 
@@ -94,58 +97,238 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
     return out;
 }
 
+// The symbols of pairs of digits, 16 at a time.
+class DigitPairs {
+public:
+    explicit DigitPairs(const PairTables& tables) noexcept
+        : symbolOfDigits_(table64(tables.symbolOfValue.data())),
+          cycle_(bytesOf(static_cast<std::uint8_t>(digitPairCycle))) {
+        static_assert(sizeof tables.symbolOfValue == 128);
+        // pairIndex of two digits is their number: ten times the first and
+        // the second, each pair one 16-bit lane, its first byte the low one.
+        static_assert(pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);
+        // Pairs of digits are looked up by their number, brought below the
+        // cycle by two steps down: the symbols of the first 48 places are
+        // enough.
+        static_assert(digitPairCycle <= 48 && pairIndex(9, 9) < 3 * digitPairCycle);
+    }
+
+    // The values of 32 bytes (each byte less '0'), set apart where one is
+    // not a digit.
+    [[nodiscard]] static bool allDigits(v128_t a, v128_t b) noexcept {
+        return !wasm_v128_any_true(wasm_u8x16_sub_sat(wasm_u8x16_max(a, b), bytesOf(9)));
+    }
+
+    // Stores the symbols of the 16 pairs of digits whose values are a and
+    // b (each pair has one) at o.
+    void store(v128_t a, v128_t b, char* o) const noexcept {
+        // Times 0x0A01, each 16-bit lane's high byte is ten times its low
+        // byte plus its high byte: the pair's number (below 100, no carry).
+        const v128_t numberOf = wasm_u16x8_splat(0x0A01);
+        const v128_t numbersA = wasm_u16x8_shr(wasm_i16x8_mul(a, numberOf), 8);
+        const v128_t numbersB = wasm_u16x8_shr(wasm_i16x8_mul(b, numberOf), 8);
+        v128_t numbers = wasm_u8x16_narrow_i16x8(numbersA, numbersB);
+        // (A number below the cycle stays: the step down wraps round.)
+        numbers = wasm_u8x16_min(numbers, wasm_i8x16_sub(numbers, cycle_));
+        numbers = wasm_u8x16_min(numbers, wasm_i8x16_sub(numbers, cycle_));
+        const v128_t sixteen = bytesOf(16);
+        v128_t symbols = wasm_i8x16_swizzle(symbolOfDigits_.part[0], numbers);
+        numbers = wasm_i8x16_sub(numbers, sixteen);
+        symbols = wasm_v128_or(symbols, wasm_i8x16_swizzle(symbolOfDigits_.part[1], numbers));
+        numbers = wasm_i8x16_sub(numbers, sixteen);
+        symbols = wasm_v128_or(symbols, wasm_i8x16_swizzle(symbolOfDigits_.part[2], numbers));
+        wasm_v128_store(o, symbols);
+    }
+
+private:
+    Table64 symbolOfDigits_;
+    v128_t cycle_;
+};
+
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
-    static_assert(sizeof tables.symbolOfValue == 128);
-    // pairIndex of two digits is their number: ten times the first and the
-    // second, each pair one 16-bit lane, its first byte the low one.
-    static_assert(pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);
-    // Pairs of digits are looked up by their number, brought below 64 by one
-    // step down: the symbols of the first 64 places are enough.
-    static_assert(digitPairCycle <= 64 && pairIndex(9, 9) < digitPairCycle + 64);
-    const Table64 symbolOfDigits = table64(tables.symbolOfValue.data());
-    const v128_t cycle = bytesOf(static_cast<std::uint8_t>(digitPairCycle));
+    const DigitPairs digitPairs(tables);
     const v128_t zeros = bytesOf('0');
-    const v128_t nine = bytesOf(9);
-    // Times 0x0A01, each 16-bit lane's high byte is ten times its low byte
-    // plus its high byte: the pair's number (below 100, no carry).
-    const v128_t numberOf = wasm_u16x8_splat(0x0A01);
     char* o = out;
     std::size_t used = 0;
     for (; count - used >= 32; used += 32) {
         const v128_t a = wasm_i8x16_sub(load(bytes + used), zeros);
         const v128_t b = wasm_i8x16_sub(load(bytes + used + 16), zeros);
-        if (wasm_v128_any_true(wasm_u8x16_sub_sat(wasm_u8x16_max(a, b), nine))) {
+        if (!DigitPairs::allDigits(a, b)) {
             o = decodeAnyPairs(tables, bytes + used, o);
             continue;
         }
-        // Only digits, as in code text: 16 pairs, each with a symbol. (A
-        // number below the cycle stays: the step down wraps round.)
-        const v128_t numbersA = wasm_u16x8_shr(wasm_i16x8_mul(a, numberOf), 8);
-        const v128_t numbersB = wasm_u16x8_shr(wasm_i16x8_mul(b, numberOf), 8);
-        v128_t numbers = wasm_u8x16_narrow_i16x8(numbersA, numbersB);
-        numbers = wasm_u8x16_min(numbers, wasm_i8x16_sub(numbers, cycle));
-        store(o, lookUp(symbolOfDigits, numbers));
+        // Only digits, as in code text: 16 pairs, each with a symbol.
+        digitPairs.store(a, b, o);
         o += 16;
     }
     out = o;
     return used;
 }
 
+// Code text in a regular layout (see regular_layout.hpp): each period
+// checked 16 bytes at a time, and the digits of each 16 moved to the kept
+// bytes by one swizzle, made for the phase.
+class RegularLayout : public regularLayout::Layout<RegularLayout> {
+public:
+    // The bytes a period reads from its start: whole blocks of 16, the last
+    // into the next period.
+    [[nodiscard]] std::size_t reach() const noexcept { return blocks_ * blockBytes; }
+
+    // Whether the period from p on (reach() bytes) holds: every byte where
+    // the pattern has a digit a digit, every other byte the pattern's.
+    [[nodiscard]] bool holds(const unsigned char* p) const noexcept {
+        v128_t bad = wasm_i64x2_const(0, 0);
+        for (std::size_t b = 0; b < blocks_; ++b) {
+            bad = wasm_v128_or(bad, mismatch(load(p + b * blockBytes), b));
+        }
+        return !wasm_v128_any_true(bad);
+    }
+
+    // Where the period from p on holds, moves its digits to k on, advances
+    // k past them, and is true; else false, with k as it was. Writes up to
+    // 16 bytes past the digits either way.
+    bool keep(const unsigned char* p, unsigned char*& k) const noexcept {
+        v128_t bad = wasm_i64x2_const(0, 0);
+        unsigned char* const to = k;
+        for (std::size_t b = 0; b < blocks_; ++b) {
+            const Block& block = block_[b];
+            const v128_t bytes = load(p + b * blockBytes);
+            bad = wasm_v128_or(bad, wasm_u8x16_sub_sat(wasm_v128_xor(bytes, block.expected), block.limits));
+            store(to + block.to, wasm_i8x16_swizzle(bytes, block.digits));
+        }
+        if (wasm_v128_any_true(bad)) {
+            return false;
+        }
+        k = to + digits_;
+        return true;
+    }
+
+private:
+    friend class regularLayout::Layout<RegularLayout>;
+
+    static constexpr std::size_t blockBytes = regularLayout::blockBytes;
+    static constexpr std::size_t maxBlocks = (regularLayout::maxPeriod + blockBytes - 1) / blockBytes;
+    static_assert(maxBlocks * blockBytes <= regularLayout::maxPeriod + regularLayout::copyReach);
+
+    // A block of a period: the pattern's bytes (digitPlace for a digit),
+    // the most that each byte may differ from them (9 for a digit, else 0),
+    // the swizzle that brings its digits to the front (0xFF elsewhere), and
+    // where they go among the period's digits.
+    struct Block {
+        v128_t expected;
+        v128_t limits;
+        v128_t digits;
+        std::size_t to;
+    };
+
+    // Not zero in some byte where block b of a period differs from the
+    // pattern: a digit's byte xor '0' is its value (up to 9), a byte equal
+    // to the pattern's gives 0, and anything else more.
+    [[nodiscard]] v128_t mismatch(v128_t bytes, std::size_t b) const noexcept {
+        return wasm_u8x16_sub_sat(wasm_v128_xor(bytes, block_[b].expected), block_[b].limits);
+    }
+
+    // Makes the blocks of the phase taken.
+    void turned() noexcept {
+        const std::size_t period = this->period();
+        blocks_ = (period + blockBytes - 1) / blockBytes;
+        std::size_t digits = 0;
+        for (std::size_t b = 0; b < blocks_; ++b) {
+            std::array<std::uint8_t, blockBytes> expected{};
+            std::array<std::uint8_t, blockBytes> limits{};
+            std::array<std::uint8_t, blockBytes> take{};
+            take.fill(0xFF);
+            block_[b].to = digits;
+            std::size_t taken = 0;
+            for (std::size_t i = 0; i < blockBytes; ++i) {
+                const std::size_t at = b * blockBytes + i;
+                const unsigned char byte = place(at);
+                expected[i] = byte;
+                const bool digit = byte == regularLayout::digitPlace;
+                limits[i] = digit ? 9 : 0;
+                if (digit && at < period) {
+                    take[taken++] = static_cast<std::uint8_t>(i);
+                }
+            }
+            digits += taken;
+            block_[b].expected = load(expected.data());
+            block_[b].limits = load(limits.data());
+            block_[b].digits = load(take.data());
+        }
+        digits_ = digits;
+    }
+
+    std::size_t blocks_ = 0;
+    std::size_t digits_ = 0;
+    std::array<Block, maxBlocks> block_{};
+};
+
+// What a decoder keeps between passes: the layout of the code text, and
+// when to try to learn one.
+struct Layouts {
+    RegularLayout layout;
+    regularLayout::Tries tries;
+};
+
 // Input bytes whose kept bytes are decoded before the next are kept: the
 // kept bytes stay in the first level of cache between the two.
 constexpr std::size_t fusedChunk = 2048;
 
-const unsigned char* keepDecoded(const PairTables& tables, const unsigned char* p, const unsigned char* end,
-                                 unsigned char* kept, std::size_t& count, char*& out) noexcept {
+const unsigned char* keepDecoded(const PairTables& tables, Layouts& state, const unsigned char* p,
+                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
+                                 char*& out) noexcept {
+    constexpr std::size_t block = 32;
+    const DigitPairs digitPairs(tables);
+    const v128_t zeros = bytesOf('0');
     std::size_t held = count;
     char* o = out;
+    RegularLayout& layout = state.layout;
+    bool regular = layout.resume(p, end);
     while (end - p >= 16) {
         const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
         unsigned char* k = kept + held;
         const unsigned char* const from = p;
-        p = keepAscii(p, stop, k);
+        bool digitsOnly = true;  // whether only regular periods kept bytes here
+        while (stop - p >= 16) {
+            if (regular) {
+                if (static_cast<std::size_t>(end - p) >= layout.reach() && layout.keep(p, k)) {
+                    p += layout.period();
+                    continue;
+                }
+                regular = false;
+                layout.pauseAt(p);
+                state.tries.ended();
+            } else if (state.tries.due() && static_cast<std::size_t>(end - p) >= regularLayout::learnReach) {
+                regular = layout.learn(p, end);
+                state.tries.tried(regular);
+                if (regular) {
+                    continue;
+                }
+            }
+            // Two blocks of 16 (one where fewer are left before stop).
+            const unsigned char* const next =
+                keepAscii(p, p + std::min(stop - p, static_cast<std::ptrdiff_t>(block)), k);
+            if (next == p) {
+                break;  // a block that is not ASCII
+            }
+            state.tries.passed(static_cast<std::size_t>(next - p));
+            p = next;
+            digitsOnly = false;
+        }
         const auto size = static_cast<std::size_t>(k - kept);
-        const std::size_t used = decodePairs(tables, kept, size, o);
+        std::size_t used = 0;
+        if (digitsOnly && size >= block) {
+            // Past the first block (which may hold bytes kept before), the
+            // bytes that regular periods alone kept are digits.
+            used = decodePairs(tables, kept, block, o);
+            for (; size - used >= block; used += block) {
+                digitPairs.store(wasm_i8x16_sub(load(kept + used), zeros),
+                                 wasm_i8x16_sub(load(kept + used + 16), zeros), o);
+                o += 16;
+            }
+        } else {
+            used = decodePairs(tables, kept, size, o);
+        }
         held = size - used;
         // The rest (fewer than 32) to the front.
         const v128_t rest0 = load(kept + used);
@@ -155,6 +338,9 @@ const unsigned char* keepDecoded(const PairTables& tables, const unsigned char* 
         if (p == from || stop - p >= 16) {
             break;  // a block that is not ASCII
         }
+    }
+    if (regular) {
+        layout.pauseAt(p);
     }
     count = held;
     out = o;
@@ -176,11 +362,12 @@ public:
 
     const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
                                      std::size_t& count, char*& out) noexcept override {
-        return wasmKernel::keepDecoded(tables_, p, end, kept, count, out);
+        return wasmKernel::keepDecoded(tables_, layouts_, p, end, kept, count, out);
     }
 
 private:
     const PairTables& tables_;
+    Layouts layouts_;
 };
 
 }  // namespace
