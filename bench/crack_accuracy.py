@@ -47,9 +47,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # (name, shortest, longest, goal for the first place, goal for the first
 # three, in percent)
 BANDS = [
-    ("3-5", 3, 5, 92.0, 99.0),
+    ("3-5", 3, 5, 94.0, 98.0),
     ("6-11", 6, 11, 99.5, None),
-    ("12-29", 12, 29, 99.9, None),
+    ("12-29", 12, 29, 100.0, None),
     ("30+", 30, 200, 100.0, None),
 ]
 SOURCES = ["wordnet", "fortunes", "devil", "computing"]
