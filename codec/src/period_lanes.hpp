@@ -111,15 +111,41 @@ constexpr bool periodLanesAgree() {
 static_assert(periodLanesAgree());
 
 // The layout of a vector kernel: Kernel derives from it and has
-//   const unsigned char* keepPeriods(p, stop, end, unsigned char*& kept)
-//   that keeps the digits of the periods from p on while they hold, start
-//   before stop and have reach() bytes before end, and returns where it
-//   stopped.
+//   const unsigned char* keepPeriods(p, stop, end, unsigned char*& kept),
+//   compiled for the kernel's instructions, that keeps the digits of the
+//   periods from p on while they hold, start before stop and have reach()
+//   bytes before end, and returns where it stopped: it is keepEach, which
+//   is inlined there and calls
+//   template <std::size_t checked> static bool keepPeriod(
+//       const PeriodLanes&, const std::uint16_t* to, std::size_t digits,
+//       const unsigned char* p, unsigned char*& k)
+//   that checks the period from p on (its first `checked` bytes, whole
+//   blocks) and, where it holds, moves its digits to k, advancing k
+//   (writing up to a lane past them): whether it holds. `to` holds where
+//   each lane's digits go, as lanes().to, but apart from what the stores
+//   may write.
 template <class Kernel>
 class LaneLayout : public regularLayout::Layout<Kernel> {
 public:
     [[nodiscard]] std::size_t reach() const noexcept { return lanes_.checked; }
     [[nodiscard]] const PeriodLanes& lanes() const noexcept { return lanes_; }
+
+    [[gnu::always_inline]] inline const unsigned char* keepEach(const unsigned char* p, const unsigned char* stop,
+                                                                const unsigned char* end,
+                                                                unsigned char*& kept) const noexcept {
+        constexpr std::size_t block = PeriodLanes::blockBytes;
+        static_assert(PeriodLanes::maxChecked == 4 * block);
+        switch (lanes_.checked / block) {
+            case 1:
+                return keepEach<block>(p, stop, end, kept);
+            case 2:
+                return keepEach<2 * block>(p, stop, end, kept);
+            case 3:
+                return keepEach<3 * block>(p, stop, end, kept);
+            default:
+                return keepEach<4 * block>(p, stop, end, kept);
+        }
+    }
 
     // Whether the period from p on (reach() bytes there) holds.
     [[nodiscard]] bool holds(const unsigned char* p) const noexcept {
@@ -130,6 +156,23 @@ public:
 
 private:
     friend class regularLayout::Layout<Kernel>;
+
+    template <std::size_t checked>
+    [[gnu::always_inline]] inline const unsigned char* keepEach(const unsigned char* p, const unsigned char* stop,
+                                                                const unsigned char* end,
+                                                                unsigned char*& kept) const noexcept {
+        std::array<std::uint16_t, checked / PeriodLanes::laneBytes> to;
+        std::copy_n(lanes_.to.begin(), to.size(), to.begin());
+        const std::size_t period = lanes_.period;
+        const std::size_t digits = lanes_.digits;
+        unsigned char* k = kept;
+        while (p < stop && static_cast<std::size_t>(end - p) >= checked &&
+               Kernel::template keepPeriod<checked>(lanes_, to.data(), digits, p, k)) {
+            p += period;
+        }
+        kept = k;
+        return p;
+    }
 
     void turned() noexcept { lanes_.make(this->learnedPlaces(), this->period(), this->phaseTaken()); }
 

@@ -13,7 +13,9 @@
 // Here is what does not depend on the kernel: the learning (the places of
 // digits and white space, the shortest period), the phase on resuming, and
 // when to try to learn again. A kernel's layout derives from Layout, and
-// makes its own checks and moves for a phase of the pattern.
+// makes its own checks and moves for a phase of the pattern; a kernel's
+// pass keeps the periods while they hold (then endedAt), and elsewhere
+// keeps bytes by its general path (passed) and asks learnWhenDue.
 #pragma once
 
 #include <algorithm>
@@ -64,6 +66,32 @@ constexpr unsigned char placeOf(unsigned char byte) noexcept {
     }
     return whitespace::isAsciiWhiteSpace(byte) ? byte : notAPlace;
 }
+
+// When the general path tries to learn a layout: waitAfterMiss bytes after
+// a try that found none (doubled for every miss in a row, up to
+// maxMissDoublings times), so that irregular text pays little for the
+// tries, and waitAfterEnd bytes after a stretch of a layout came to an end.
+class Tries {
+public:
+    static constexpr std::int64_t waitAfterMiss = 1024;
+    static constexpr unsigned maxMissDoublings = 10;
+    static constexpr std::int64_t waitAfterEnd = 256;
+
+    [[nodiscard]] bool due() const noexcept { return wait_ <= 0; }
+    // The general path has kept this many bytes.
+    void passed(std::size_t bytes) noexcept { wait_ -= static_cast<std::int64_t>(bytes); }
+    // A try found a layout (or none).
+    void tried(bool found) noexcept {
+        misses_ = found ? 0 : std::min(misses_ + 1, maxMissDoublings);
+        wait_ = found ? 0 : waitAfterMiss << misses_;
+    }
+    // A stretch of a layout came to an end.
+    void ended() noexcept { wait_ = waitAfterEnd; }
+
+private:
+    std::int64_t wait_ = 0;
+    unsigned misses_ = 0;
+};
 
 // A learned pattern and its phase; Kernel (which derives from it) has
 //   std::size_t reach() const: the bytes that the check of a period reads
@@ -122,14 +150,29 @@ public:
         return true;
     }
 
-    // Remembers that the period at `at` is the next (the phase does not
-    // change within a pass), so that the next pass can guess its phase.
-    void pauseAt(const unsigned char* at) noexcept {
-        pausedAt_ = reinterpret_cast<std::uintptr_t>(at);
-        pausedLeft_ = 0;
+    // Where the general path is at p (end - p bytes there): learns the
+    // layout from p on if a try is due and the bytes to learn from are
+    // there; whether it did.
+    bool learnWhenDue(const unsigned char* p, const unsigned char* end) noexcept {
+        if (!tries_.due() || static_cast<std::size_t>(end - p) < learnReach) {
+            return false;
+        }
+        const bool found = learn(p, end);
+        tries_.tried(found);
+        return found;
     }
-    // The same, where the pass ends at end: the next pass, if it comes in
-    // another buffer, most likely goes on from there.
+    // The general path has kept this many bytes.
+    void passed(std::size_t bytes) noexcept { tries_.passed(bytes); }
+    // The periods stopped holding at `at`, in a pass that ends at end.
+    void endedAt(const unsigned char* at, const unsigned char* end) noexcept {
+        pauseAt(at, end);
+        tries_.ended();
+    }
+
+    // Remembers that the period at `at` is the next (the phase does not
+    // change within a pass), so that the next pass can guess its phase, and
+    // that the pass ends at end: the next pass, if it comes in another
+    // buffer, most likely goes on from there.
     void pauseAt(const unsigned char* at, const unsigned char* end) noexcept {
         pausedAt_ = reinterpret_cast<std::uintptr_t>(at);
         pausedLeft_ = static_cast<std::size_t>(end - at);
@@ -205,32 +248,7 @@ private:
     std::uintptr_t pausedAt_ = 0;
     std::size_t pausedLeft_ = 0;                     // the bytes from the pause to the end of its pass, where known
     std::array<unsigned char, maxPeriod> places_{};  // as learned
-};
-
-// When the general path tries to learn a layout: waitAfterMiss bytes after
-// a try that found none (doubled for every miss in a row, up to
-// maxMissDoublings times), so that irregular text pays little for the
-// tries, and waitAfterEnd bytes after a stretch of a layout came to an end.
-class Tries {
-public:
-    static constexpr std::int64_t waitAfterMiss = 1024;
-    static constexpr unsigned maxMissDoublings = 10;
-    static constexpr std::int64_t waitAfterEnd = 256;
-
-    [[nodiscard]] bool due() const noexcept { return wait_ <= 0; }
-    // The general path has kept this many bytes.
-    void passed(std::size_t bytes) noexcept { wait_ -= static_cast<std::int64_t>(bytes); }
-    // A try found a layout (or none).
-    void tried(bool found) noexcept {
-        misses_ = found ? 0 : std::min(misses_ + 1, maxMissDoublings);
-        wait_ = found ? 0 : waitAfterMiss << misses_;
-    }
-    // A stretch of a layout came to an end.
-    void ended() noexcept { wait_ = waitAfterEnd; }
-
-private:
-    std::int64_t wait_ = 0;
-    unsigned misses_ = 0;
+    Tries tries_;
 };
 
 }  // namespace vel::regularLayout

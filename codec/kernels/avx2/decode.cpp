@@ -239,54 +239,6 @@ constexpr std::size_t fusedChunk = 2048;
 
 using shuffles::PeriodLanes;
 
-// Checks the period of a regular layout from p on (`blocks` blocks of 32
-// bytes) and, where it holds, moves its digits to k, advancing k (writing up
-// to 16 bytes past them); whether it holds.
-template <std::size_t blocks>
-VEL_AVX2_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
-                                       const unsigned char* p, unsigned char*& k) noexcept {
-    const auto vector =
-        [&](const std::array<unsigned char, PeriodLanes::maxChecked>& bytes, std::size_t b)
-            VEL_AVX2_TARGET { return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data() + 32 * b)); };
-    __m256i bad = _mm256_setzero_si256();
-    unsigned char* const at = k;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * b));
-        bad = _mm256_or_si256(
-            bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, vector(lanes.expected, b)), vector(lanes.limits, b)));
-        const __m256i kept = _mm256_shuffle_epi8(bytes, vector(lanes.shuffle, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b]), _mm256_castsi256_si128(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
-    }
-    if (_mm256_movemask_epi8(bad) != 0) {
-        return false;
-    }
-    k = at + digits;
-    return true;
-}
-
-// Keeps the digits of the periods of a regular layout from p on (whose
-// checked bytes are `blocks` blocks of 32), while they hold, start before
-// stop and have their checked bytes before end; returns where it stopped.
-template <std::size_t blocks>
-VEL_AVX2_TARGET const unsigned char* keepPeriods(const PeriodLanes& lanes, const unsigned char* p,
-                                                 const unsigned char* stop, const unsigned char* end,
-                                                 unsigned char*& kept) noexcept {
-    static_assert(32 * blocks <= PeriodLanes::maxChecked);
-    // The offsets held apart from what the stores may write.
-    std::array<std::uint16_t, 2 * blocks> to;
-    std::copy_n(lanes.to.begin(), to.size(), to.begin());
-    const std::size_t period = lanes.period;
-    const std::size_t digits = lanes.digits;
-    unsigned char* k = kept;
-    while (p < stop && static_cast<std::size_t>(end - p) >= 32 * blocks &&
-           keepPeriod<blocks>(lanes, to.data(), digits, p, k)) {
-        p += period;
-    }
-    kept = k;
-    return p;
-}
-
 // The bytes that the general path keeps between two looks at whether to try
 // to learn a layout (at most the least wait between two tries).
 constexpr std::ptrdiff_t generalStep = 256;
@@ -297,62 +249,66 @@ class Layout final : public shuffles::LaneLayout<Layout> {
 public:
     VEL_AVX2_TARGET const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop,
                                                      const unsigned char* end, unsigned char*& kept) const noexcept {
-        static_assert(PeriodLanes::maxChecked == 256);
-        switch (lanes().checked / 64) {
-            case 1:
-                return avx2Kernel::keepPeriods<2>(lanes(), p, stop, end, kept);
-            case 2:
-                return avx2Kernel::keepPeriods<4>(lanes(), p, stop, end, kept);
-            case 3:
-                return avx2Kernel::keepPeriods<6>(lanes(), p, stop, end, kept);
-            default:
-                return avx2Kernel::keepPeriods<8>(lanes(), p, stop, end, kept);
+        return keepEach(p, stop, end, kept);
+    }
+
+    // A period's check and move, in blocks of 32 bytes (period_lanes.hpp).
+    template <std::size_t checked>
+    VEL_AVX2_TARGET static bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
+                                           const unsigned char* p, unsigned char*& k) noexcept {
+        const auto vector =
+            [&](const std::array<unsigned char, PeriodLanes::maxChecked>& bytes, std::size_t b)
+                VEL_AVX2_TARGET { return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data() + 32 * b)); };
+        __m256i bad = _mm256_setzero_si256();
+        unsigned char* const at = k;
+        for (std::size_t b = 0; b < checked / 32; ++b) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * b));
+            bad = _mm256_or_si256(
+                bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, vector(lanes.expected, b)), vector(lanes.limits, b)));
+            const __m256i kept = _mm256_shuffle_epi8(bytes, vector(lanes.shuffle, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b]), _mm256_castsi256_si128(kept));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
         }
+        if (_mm256_movemask_epi8(bad) != 0) {
+            return false;
+        }
+        k = at + digits;
+        return true;
     }
 };
 
-// What a decoder takes once its input is long.
-struct LongInput {
-    Layout layout;
-    regularLayout::Tries tries;
-};
-
 VEL_AVX2_TARGET
-const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, LongInput* state, const unsigned char* p,
+const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, Layout* layout, const unsigned char* p,
                                  const unsigned char* end, unsigned char* kept, std::size_t& count,
                                  char*& out) noexcept {
     std::size_t held = count;
     char* o = out;
-    bool regular = state != nullptr && state->layout.resume(p, end);
+    bool regular = layout != nullptr && layout->resume(p, end);
     while (end - p >= 32) {
         const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
         unsigned char* k = kept + held;
         const unsigned char* const from = p;
-        bool digitsOnly = state != nullptr;  // whether only periods of a layout kept bytes here
+        bool digitsOnly = layout != nullptr;  // whether only periods of a layout kept bytes here
         while (stop - p >= 32) {
-            if (state == nullptr) {
+            if (layout == nullptr) {
                 p = keepAscii(made, p, stop, k);
                 break;
             }
             if (regular) {
-                p = state->layout.keepPeriods(p, stop, end, k);
+                p = layout->keepPeriods(p, stop, end, k);
                 if (stop - p < 32) {
                     break;
                 }
                 regular = false;
-                state->layout.pauseAt(p, end);
-                state->tries.ended();
-            } else if (state->tries.due() && static_cast<std::size_t>(end - p) >= regularLayout::learnReach) {
-                regular = state->layout.learn(p, end);
-                state->tries.tried(regular);
-                if (regular) {
-                    continue;
-                }
+                layout->endedAt(p, end);
+            } else if (layout->learnWhenDue(p, end)) {
+                regular = true;
+                continue;
             }
             // The general path, a step at a time between the tries to learn.
             const unsigned char* const until = stop - p > generalStep ? p + generalStep : stop;
             const unsigned char* const q = keepAscii(made, p, until, k);
-            state->tries.passed(static_cast<std::size_t>(q - p));
+            layout->passed(static_cast<std::size_t>(q - p));
             digitsOnly = false;
             const bool ascii = until - q < 32;
             p = q;
@@ -374,7 +330,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
         }
     }
     if (regular) {
-        state->layout.pauseAt(p, end);
+        layout->pauseAt(p, end);
     }
     count = held;
     out = o;
@@ -401,12 +357,12 @@ public:
     VEL_AVX2_TARGET const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end,
                                                      unsigned char* kept, std::size_t& count,
                                                      char*& out) noexcept override {
-        return avx2Kernel::keepDecoded(tables_, inUse_, long_.get(), p, end, kept, count, out);
+        return avx2Kernel::keepDecoded(tables_, inUse_, layout_.get(), p, end, kept, count, out);
     }
 
     void inputIsLong() noexcept override {
         inUse_ = shuffles_;
-        long_.reset(new (std::nothrow) LongInput);
+        layout_.reset(new (std::nothrow) Layout);
     }
 
 private:
@@ -415,7 +371,7 @@ private:
     KeepShuffles* inUse_ = nullptr;
     // The layout of the code text, once the input is long (without memory
     // for it, the part goes on without).
-    std::unique_ptr<LongInput> long_;
+    std::unique_ptr<Layout> layout_;
 };
 
 }  // namespace

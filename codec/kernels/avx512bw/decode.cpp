@@ -189,53 +189,6 @@ constexpr std::size_t fusedChunk = 2048;
 
 using shuffles::PeriodLanes;
 
-// Checks the period of a regular layout from p on (`blocks` blocks of 64
-// bytes) and, where it holds, moves its digits to k, advancing k (writing up
-// to 16 bytes past them); whether it holds.
-template <std::size_t blocks>
-VEL_AVX512BW_TARGET inline bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
-                                           const unsigned char* p, unsigned char*& k) noexcept {
-    __m512i bad = _mm512_setzero_si512();
-    unsigned char* const at = k;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const __m512i bytes = _mm512_loadu_si512(p + 64 * b);
-        bad = _mm512_or_si512(bad, _mm512_adds_epu8(_mm512_xor_si512(bytes, _mm512_load_si512(&lanes.expected[64 * b])),
-                                                    _mm512_load_si512(&lanes.limits[64 * b])));
-        const __m512i kept = _mm512_shuffle_epi8(bytes, _mm512_load_si512(&lanes.shuffle[64 * b]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b]), lane<0>(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 1]), lane<1>(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 2]), lane<2>(kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 3]), lane<3>(kept));
-    }
-    if (_mm512_movepi8_mask(bad) != 0) {
-        return false;
-    }
-    k = at + digits;
-    return true;
-}
-
-// Keeps the digits of the periods of a regular layout from p on (whose
-// checked bytes are `blocks` blocks of 64), while they hold, start before
-// stop and have their checked bytes before end; returns where it stopped.
-template <std::size_t blocks>
-VEL_AVX512BW_TARGET const unsigned char* keepPeriods(const PeriodLanes& lanes, const unsigned char* p,
-                                                     const unsigned char* stop, const unsigned char* end,
-                                                     unsigned char*& kept) noexcept {
-    static_assert(64 * blocks <= PeriodLanes::maxChecked);
-    // The offsets held apart from what the stores may write.
-    std::array<std::uint16_t, 4 * blocks> to;
-    std::copy_n(lanes.to.begin(), to.size(), to.begin());
-    const std::size_t period = lanes.period;
-    const std::size_t digits = lanes.digits;
-    unsigned char* k = kept;
-    while (p < stop && static_cast<std::size_t>(end - p) >= 64 * blocks &&
-           keepPeriod<blocks>(lanes, to.data(), digits, p, k)) {
-        p += period;
-    }
-    kept = k;
-    return p;
-}
-
 // The bytes that the general path keeps between two looks at whether to try
 // to learn a layout (at most the least wait between two tries).
 constexpr std::ptrdiff_t generalStep = 256;
@@ -247,62 +200,66 @@ public:
     VEL_AVX512BW_TARGET const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop,
                                                          const unsigned char* end,
                                                          unsigned char*& kept) const noexcept {
-        static_assert(PeriodLanes::maxChecked == 256);
-        switch (lanes().checked / 64) {
-            case 1:
-                return avx512bwKernel::keepPeriods<1>(lanes(), p, stop, end, kept);
-            case 2:
-                return avx512bwKernel::keepPeriods<2>(lanes(), p, stop, end, kept);
-            case 3:
-                return avx512bwKernel::keepPeriods<3>(lanes(), p, stop, end, kept);
-            default:
-                return avx512bwKernel::keepPeriods<4>(lanes(), p, stop, end, kept);
+        return keepEach(p, stop, end, kept);
+    }
+
+    // A period's check and move, in blocks of 64 bytes (period_lanes.hpp).
+    template <std::size_t checked>
+    VEL_AVX512BW_TARGET static bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
+                                               const unsigned char* p, unsigned char*& k) noexcept {
+        __m512i bad = _mm512_setzero_si512();
+        unsigned char* const at = k;
+        for (std::size_t b = 0; b < checked / 64; ++b) {
+            const __m512i bytes = _mm512_loadu_si512(p + 64 * b);
+            bad = _mm512_or_si512(bad,
+                                  _mm512_adds_epu8(_mm512_xor_si512(bytes, _mm512_load_si512(&lanes.expected[64 * b])),
+                                                   _mm512_load_si512(&lanes.limits[64 * b])));
+            const __m512i kept = _mm512_shuffle_epi8(bytes, _mm512_load_si512(&lanes.shuffle[64 * b]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b]), lane<0>(kept));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 1]), lane<1>(kept));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 2]), lane<2>(kept));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 3]), lane<3>(kept));
         }
+        if (_mm512_movepi8_mask(bad) != 0) {
+            return false;
+        }
+        k = at + digits;
+        return true;
     }
 };
 
-// What a decoder takes once its input is long.
-struct LongInput {
-    Layout layout;
-    regularLayout::Tries tries;
-};
-
 VEL_AVX512BW_TARGET
-const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, LongInput* state, const unsigned char* p,
+const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, Layout* layout, const unsigned char* p,
                                  const unsigned char* end, unsigned char* kept, std::size_t& count,
                                  char*& out) noexcept {
     std::size_t held = count;
     char* o = out;
-    bool regular = state != nullptr && state->layout.resume(p, end);
+    bool regular = layout != nullptr && layout->resume(p, end);
     while (end - p >= 64) {
         const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
         unsigned char* k = kept + held;
         const unsigned char* const from = p;
-        bool digitsOnly = state != nullptr;  // whether only periods of a layout kept bytes here
+        bool digitsOnly = layout != nullptr;  // whether only periods of a layout kept bytes here
         while (stop - p >= 64) {
-            if (state == nullptr) {
+            if (layout == nullptr) {
                 p = keepAscii(made, p, stop, k);
                 break;
             }
             if (regular) {
-                p = state->layout.keepPeriods(p, stop, end, k);
+                p = layout->keepPeriods(p, stop, end, k);
                 if (stop - p < 64) {
                     break;
                 }
                 regular = false;
-                state->layout.pauseAt(p, end);
-                state->tries.ended();
-            } else if (state->tries.due() && static_cast<std::size_t>(end - p) >= regularLayout::learnReach) {
-                regular = state->layout.learn(p, end);
-                state->tries.tried(regular);
-                if (regular) {
-                    continue;
-                }
+                layout->endedAt(p, end);
+            } else if (layout->learnWhenDue(p, end)) {
+                regular = true;
+                continue;
             }
             // The general path, a step at a time between the tries to learn.
             const unsigned char* const until = stop - p > generalStep ? p + generalStep : stop;
             const unsigned char* const q = keepAscii(made, p, until, k);
-            state->tries.passed(static_cast<std::size_t>(q - p));
+            layout->passed(static_cast<std::size_t>(q - p));
             digitsOnly = false;
             const bool ascii = until - q < 64;
             p = q;
@@ -321,7 +278,7 @@ const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, L
         }
     }
     if (regular) {
-        state->layout.pauseAt(p, end);
+        layout->pauseAt(p, end);
     }
     count = held;
     out = o;
@@ -349,12 +306,12 @@ public:
     VEL_AVX512BW_TARGET const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end,
                                                          unsigned char* kept, std::size_t& count,
                                                          char*& out) noexcept override {
-        return avx512bwKernel::keepDecoded(tables_, inUse_, long_.get(), p, end, kept, count, out);
+        return avx512bwKernel::keepDecoded(tables_, inUse_, layout_.get(), p, end, kept, count, out);
     }
 
     void inputIsLong() noexcept override {
         inUse_ = shuffles_;
-        long_.reset(new (std::nothrow) LongInput);
+        layout_.reset(new (std::nothrow) Layout);
     }
 
 private:
@@ -363,7 +320,7 @@ private:
     KeepShuffles* inUse_ = nullptr;
     // The layout of the code text, once the input is long (without memory
     // for it, the part goes on without).
-    std::unique_ptr<LongInput> long_;
+    std::unique_ptr<Layout> layout_;
 };
 
 }  // namespace

@@ -323,7 +323,6 @@ constexpr std::size_t fusedChunk = 2048;
 struct LongInput {
     TwoPairs twoPairs;
     RegularLayout layout;
-    regularLayout::Tries tries;
 };
 
 const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, const unsigned char* p,
@@ -350,14 +349,10 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
                     continue;
                 }
                 regular = false;
-                layout.pauseAt(p);
-                state.tries.ended();
-            } else if (state.tries.due() && static_cast<std::size_t>(end - p) >= regularLayout::learnReach) {
-                regular = layout.learn(p, end);
-                state.tries.tried(regular);
-                if (regular) {
-                    continue;
-                }
+                layout.endedAt(p, end);
+            } else if (layout.learnWhenDue(p, end)) {
+                regular = true;
+                continue;
             }
             const Word first = words::load(p);
             const Word second = words::load(p + words::wordBytes);
@@ -367,7 +362,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             keepWord(k, p, first);
             keepWord(k, p + words::wordBytes, second);
             p += block;
-            state.tries.passed(block);
+            layout.passed(block);
             digitsOnly = false;
         }
         const auto size = static_cast<std::size_t>(k - kept);
@@ -400,7 +395,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
         }
     }
     if (regular) {
-        layout.pauseAt(p);
+        layout.pauseAt(p, end);
     }
     count = held;
     out = o;

@@ -263,18 +263,11 @@ private:
     std::array<Block, maxBlocks> block_{};
 };
 
-// What a decoder keeps between passes: the layout of the code text, and
-// when to try to learn one.
-struct Layouts {
-    RegularLayout layout;
-    regularLayout::Tries tries;
-};
-
 // Input bytes whose kept bytes are decoded before the next are kept: the
 // kept bytes stay in the first level of cache between the two.
 constexpr std::size_t fusedChunk = 2048;
 
-const unsigned char* keepDecoded(const PairTables& tables, Layouts& state, const unsigned char* p,
+const unsigned char* keepDecoded(const PairTables& tables, RegularLayout& layout, const unsigned char* p,
                                  const unsigned char* end, unsigned char* kept, std::size_t& count,
                                  char*& out) noexcept {
     constexpr std::size_t block = 32;
@@ -282,7 +275,6 @@ const unsigned char* keepDecoded(const PairTables& tables, Layouts& state, const
     const v128_t zeros = bytesOf('0');
     std::size_t held = count;
     char* o = out;
-    RegularLayout& layout = state.layout;
     bool regular = layout.resume(p, end);
     while (end - p >= 16) {
         const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
@@ -296,14 +288,10 @@ const unsigned char* keepDecoded(const PairTables& tables, Layouts& state, const
                     continue;
                 }
                 regular = false;
-                layout.pauseAt(p);
-                state.tries.ended();
-            } else if (state.tries.due() && static_cast<std::size_t>(end - p) >= regularLayout::learnReach) {
-                regular = layout.learn(p, end);
-                state.tries.tried(regular);
-                if (regular) {
-                    continue;
-                }
+                layout.endedAt(p, end);
+            } else if (layout.learnWhenDue(p, end)) {
+                regular = true;
+                continue;
             }
             // Two blocks of 16 (one where fewer are left before stop).
             const unsigned char* const next =
@@ -311,7 +299,7 @@ const unsigned char* keepDecoded(const PairTables& tables, Layouts& state, const
             if (next == p) {
                 break;  // a block that is not ASCII
             }
-            state.tries.passed(static_cast<std::size_t>(next - p));
+            layout.passed(static_cast<std::size_t>(next - p));
             p = next;
             digitsOnly = false;
         }
@@ -340,7 +328,7 @@ const unsigned char* keepDecoded(const PairTables& tables, Layouts& state, const
         }
     }
     if (regular) {
-        layout.pauseAt(p);
+        layout.pauseAt(p, end);
     }
     count = held;
     out = o;
@@ -362,12 +350,13 @@ public:
 
     const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
                                      std::size_t& count, char*& out) noexcept override {
-        return wasmKernel::keepDecoded(tables_, layouts_, p, end, kept, count, out);
+        return wasmKernel::keepDecoded(tables_, layout_, p, end, kept, count, out);
     }
 
 private:
     const PairTables& tables_;
-    Layouts layouts_;
+    // The layout of the code text, and when to try to learn one.
+    RegularLayout layout_;
 };
 
 }  // namespace
