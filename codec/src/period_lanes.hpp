@@ -116,9 +116,12 @@ static_assert(periodLanesAgree());
 //   periods from p on while they hold, start before stop and have reach()
 //   bytes before end, and returns where it stopped: it is keepEach, which
 //   is inlined there and calls
-//   template <std::size_t checked> static bool keepPeriod(
-//       const PeriodLanes&, const std::uint16_t* to, std::size_t digits,
-//       const unsigned char* p, unsigned char*& k)
+//   template <std::size_t checked> struct Checks, made from the
+//   PeriodLanes once before the loop (the vectors of its blocks, held in
+//   registers: read from the lanes in the loop, they would be read again
+//   after every store, which may write anywhere), with
+//       bool keep(const std::uint16_t* to, std::size_t digits,
+//                 const unsigned char* p, unsigned char*& k) const
 //   that checks the period from p on (its first `checked` bytes, whole
 //   blocks) and, where it holds, moves its digits to k, advancing k
 //   (writing up to a lane past them): whether it holds. `to` holds where
@@ -165,9 +168,9 @@ private:
         std::copy_n(lanes_.to.begin(), to.size(), to.begin());
         const std::size_t period = lanes_.period;
         const std::size_t digits = lanes_.digits;
+        const typename Kernel::template Checks<checked> checks(lanes_);
         unsigned char* k = kept;
-        while (p < stop && static_cast<std::size_t>(end - p) >= checked &&
-               Kernel::template keepPeriod<checked>(lanes_, to.data(), digits, p, k)) {
+        while (p < stop && static_cast<std::size_t>(end - p) >= checked && checks.keep(to.data(), digits, p, k)) {
             p += period;
         }
         kept = k;

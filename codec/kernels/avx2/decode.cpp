@@ -254,27 +254,47 @@ public:
 
     // A period's check and move, in blocks of 32 bytes (period_lanes.hpp).
     template <std::size_t checked>
-    VEL_AVX2_TARGET static bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
-                                           const unsigned char* p, unsigned char*& k) noexcept {
-        const auto vector =
-            [&](const std::array<unsigned char, PeriodLanes::maxChecked>& bytes, std::size_t b)
-                VEL_AVX2_TARGET { return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data() + 32 * b)); };
-        __m256i bad = _mm256_setzero_si256();
-        unsigned char* const at = k;
-        for (std::size_t b = 0; b < checked / 32; ++b) {
-            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * b));
-            bad = _mm256_or_si256(
-                bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, vector(lanes.expected, b)), vector(lanes.limits, b)));
-            const __m256i kept = _mm256_shuffle_epi8(bytes, vector(lanes.shuffle, b));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b]), _mm256_castsi256_si128(kept));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
+    struct Checks {
+        static constexpr std::size_t blocks = checked / 32;
+        __m256i expected[blocks];
+        __m256i limits[blocks];
+        __m256i shuffle[blocks];
+
+        // Loaded whole into a register: a loop of plain copies would be
+        // made a copy of memory in 16-byte pieces, which the loop over the
+        // periods then reads back 32 bytes at a time, waiting for the pieces.
+        VEL_AVX2_TARGET static __m256i load(const unsigned char* bytes) noexcept {
+            __m256i vector = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+            __asm__("" : "+x"(vector));
+            return vector;
         }
-        if (_mm256_movemask_epi8(bad) != 0) {
-            return false;
+
+        VEL_AVX2_TARGET explicit Checks(const PeriodLanes& lanes) noexcept {
+            for (std::size_t b = 0; b < blocks; ++b) {
+                expected[b] = load(&lanes.expected[32 * b]);
+                limits[b] = load(&lanes.limits[32 * b]);
+                shuffle[b] = load(&lanes.shuffle[32 * b]);
+            }
         }
-        k = at + digits;
-        return true;
-    }
+
+        VEL_AVX2_TARGET bool keep(const std::uint16_t* to, std::size_t digits, const unsigned char* p,
+                                  unsigned char*& k) const noexcept {
+            __m256i bad = _mm256_setzero_si256();
+            unsigned char* const at = k;
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * b));
+                bad = _mm256_or_si256(bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, expected[b]), limits[b]));
+                const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle[b]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b]), _mm256_castsi256_si128(kept));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
+            }
+            if (_mm256_movemask_epi8(bad) != 0) {
+                return false;
+            }
+            k = at + digits;
+            return true;
+        }
+    };
 };
 
 VEL_AVX2_TARGET

@@ -205,27 +205,40 @@ public:
 
     // A period's check and move, in blocks of 64 bytes (period_lanes.hpp).
     template <std::size_t checked>
-    VEL_AVX512BW_TARGET static bool keepPeriod(const PeriodLanes& lanes, const std::uint16_t* to, std::size_t digits,
-                                               const unsigned char* p, unsigned char*& k) noexcept {
-        __m512i bad = _mm512_setzero_si512();
-        unsigned char* const at = k;
-        for (std::size_t b = 0; b < checked / 64; ++b) {
-            const __m512i bytes = _mm512_loadu_si512(p + 64 * b);
-            bad = _mm512_or_si512(bad,
-                                  _mm512_adds_epu8(_mm512_xor_si512(bytes, _mm512_load_si512(&lanes.expected[64 * b])),
-                                                   _mm512_load_si512(&lanes.limits[64 * b])));
-            const __m512i kept = _mm512_shuffle_epi8(bytes, _mm512_load_si512(&lanes.shuffle[64 * b]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b]), lane<0>(kept));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 1]), lane<1>(kept));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 2]), lane<2>(kept));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 3]), lane<3>(kept));
+    struct Checks {
+        static constexpr std::size_t blocks = checked / 64;
+        __m512i expected[blocks];
+        __m512i limits[blocks];
+        __m512i shuffle[blocks];
+
+        VEL_AVX512BW_TARGET explicit Checks(const PeriodLanes& lanes) noexcept {
+            for (std::size_t b = 0; b < blocks; ++b) {
+                expected[b] = _mm512_load_si512(&lanes.expected[64 * b]);
+                limits[b] = _mm512_load_si512(&lanes.limits[64 * b]);
+                shuffle[b] = _mm512_load_si512(&lanes.shuffle[64 * b]);
+            }
         }
-        if (_mm512_movepi8_mask(bad) != 0) {
-            return false;
+
+        VEL_AVX512BW_TARGET bool keep(const std::uint16_t* to, std::size_t digits, const unsigned char* p,
+                                      unsigned char*& k) const noexcept {
+            __m512i bad = _mm512_setzero_si512();
+            unsigned char* const at = k;
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const __m512i bytes = _mm512_loadu_si512(p + 64 * b);
+                bad = _mm512_or_si512(bad, _mm512_adds_epu8(_mm512_xor_si512(bytes, expected[b]), limits[b]));
+                const __m512i kept = _mm512_shuffle_epi8(bytes, shuffle[b]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b]), lane<0>(kept));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 1]), lane<1>(kept));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 2]), lane<2>(kept));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 3]), lane<3>(kept));
+            }
+            if (_mm512_movepi8_mask(bad) != 0) {
+                return false;
+            }
+            k = at + digits;
+            return true;
         }
-        k = at + digits;
-        return true;
-    }
+    };
 };
 
 VEL_AVX512BW_TARGET
