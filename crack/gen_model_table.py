@@ -172,10 +172,24 @@ def kept(text):
     return re.sub(r"[^A-Za-z0-9 ]", "", " ".join(text.split())).upper()
 
 
+# The part of speech after the headword that starts an entry of a
+# dictionary when it is written in single letters ("Bore, n.:", "ABASEMENT,
+# n.", "v.t."): letters alone are seldom words of a message, and these would
+# make N and V common words. Longer ones (adj., adv.) are abbreviations that
+# a message may use too.
+PART_OF_SPEECH = re.compile(r"^(\s*[A-Za-z][A-Za-z' -]*,)\s+(?:[a-z]\.){1,3}:?(?=\s)")
+
+
+def training_text(unit):
+    """A unit of a source as the statistics read it: without the part of
+    speech of a dictionary entry's headword."""
+    return PART_OF_SPEECH.sub(r"\1", unit, count=1)
+
+
 def training_units():
     units = []
     for read in SOURCES.values():
-        units += [kept(u) for u in split(read())[0]]
+        units += [kept(training_text(u)) for u in split(read())[0]]
     return [u for u in units if u.strip()]
 
 
@@ -500,7 +514,7 @@ def end_costs():
     two."""
     units = []
     for read in SOURCES.values():
-        units += [normalise(u) for u in split(read())[0]]
+        units += [normalise(training_text(u)) for u in split(read())[0]]
     folded = triple_costs([u for u in units if u])
     return [folded[(a * SYMBOLS + b) * SYMBOLS] for a in range(SYMBOLS) for b in range(SYMBOLS)]
 
