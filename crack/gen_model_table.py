@@ -27,11 +27,12 @@ ranks the shifts of a message.
 - The cost of the end of a text after any two symbols, by the triples of
   the text with its spaces folded: a text seldom ends with a space.
 
-The text is kept as velpack keeps a line: white space becomes one space and
-is trimmed at the ends, then everything but ASCII letters (in capitals),
-digits and spaces is dropped, so a mark between two spaces leaves two. Each
-unit (a gloss, an example sentence, a fortune, a paragraph)
-starts after two spaces, so that a message's first symbol is predicted as
+The entries of dictionaries are read without a part of speech written in
+single letters (training_text). The text is kept as velpack keeps a line:
+white space becomes one space and is trimmed at the ends, then everything
+but ASCII letters (in capitals), digits and spaces is dropped, so a mark
+between two spaces leaves two. Each unit (a gloss, an example sentence, a
+fortune, a paragraph) starts after two spaces, so that a message's first symbol is predicted as
 the start of a sentence.
 
 Sources (Debian packages of today's English prose and older public-domain
@@ -177,7 +178,7 @@ def kept(text):
 # n.", "v.t."): letters alone are seldom words of a message, and these would
 # make N and V common words. Longer ones (adj., adv.) are abbreviations that
 # a message may use too.
-PART_OF_SPEECH = re.compile(r"^(\s*[A-Za-z][A-Za-z' -]*,)\s+(?:[a-z]\.){1,3}:?(?=\s)")
+PART_OF_SPEECH = re.compile(r"^(\s*[A-Za-z][A-Za-z' -]*,)\s+(?:[nvtip]\.){1,3}:?(?=\s)")
 
 
 def training_text(unit):
