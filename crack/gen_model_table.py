@@ -201,9 +201,13 @@ def held_out_word(word):
 
 
 def scowl_words():
-    """{word: index of the smallest SCOWL size that lists it}, less those held
-    out; words with letters outside ASCII are left out."""
+    """({word: index of the smallest SCOWL size that lists it}, {the words
+    that SCOWL lists only with an apostrophe}), less those held out; words
+    with letters outside ASCII are left out. Without its apostrophe a
+    possessive or a contraction is seldom typed as another word (BOX'S as
+    BOXS, NE'ER as NEER, HIM'S as HIMS)."""
     found = {}
+    apostrophes = set()
     for index, size in enumerate(SCOWL_SIZES):
         for region in ("english", "american"):
             for kind in ("words", "contractions"):
@@ -217,8 +221,11 @@ def scowl_words():
                             continue
                         kept = normalise(word)
                         if kept and " " not in kept and not held_out_word(kept):
-                            found.setdefault(kept, index)
-    return found
+                            if "'" in word:
+                                apostrophes.add(kept)
+                            else:
+                                found.setdefault(kept, index)
+    return found, apostrophes - set(found)
 
 
 def regular_forms(lemma, part):
@@ -319,7 +326,8 @@ def wordnet_words():
 
 def lexicon_classes(units):
     """{word: class} of every listed word, of any length: 0 to 4 by the
-    smallest SCOWL size that lists it (10, 20, 35, 40, 50), the computing
+    smallest SCOWL size that lists it (10, 20, 35, 40, 50), RARE_CLASS at
+    most for those it lists only with an apostrophe, the computing
     words as size 35, WORDNET_CLASS for words that WordNet alone lists in
     lower case, and NAME_CLASS for names and abbreviations that WordNet alone
     lists and for words that occur TEXT_WORD_COUNT times or more in the
@@ -328,7 +336,10 @@ def lexicon_classes(units):
     classes = {w: NAME_CLASS for w, n in counts.items()
                if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
     classes.update(wordnet_words())
-    classes.update(scowl_words())
+    words, apostrophes = scowl_words()
+    classes.update(words)
+    for word in apostrophes:
+        classes[word] = min(classes.get(word, RARE_CLASS), RARE_CLASS)
     if DROP_NAMES:
         classes = {w: c for w, c in classes.items() if c != NAME_CLASS}
     for word in COMPUTING.split():
