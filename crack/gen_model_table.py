@@ -27,11 +27,12 @@ ranks the shifts of a message.
 - The cost of the end of a text after any two symbols, by the triples of
   the text with its spaces folded: a text seldom ends with a space.
 
-The text is kept as velpack keeps a line: white space becomes one space and
-is trimmed at the ends, then everything but ASCII letters (in capitals),
-digits and spaces is dropped, so a mark between two spaces leaves two. Each
-unit (a gloss, an example sentence, a fortune, a paragraph)
-starts after two spaces, so that a message's first symbol is predicted as
+The entries of dictionaries are read without a part of speech written in
+single letters (training_text). The text is kept as velpack keeps a line:
+white space becomes one space and is trimmed at the ends, then everything
+but ASCII letters (in capitals), digits and spaces is dropped, so a mark
+between two spaces leaves two. Each unit (a gloss, an example sentence, a
+fortune, a paragraph) starts after two spaces, so that a message's first symbol is predicted as
 the start of a sentence.
 
 Sources (Debian packages of today's English prose and older public-domain
@@ -172,10 +173,24 @@ def kept(text):
     return re.sub(r"[^A-Za-z0-9 ]", "", " ".join(text.split())).upper()
 
 
+# The part of speech after the headword that starts an entry of a
+# dictionary when it is written in single letters ("Bore, n.:", "ABASEMENT,
+# n.", "v.t."): letters alone are seldom words of a message, and these would
+# make N and V common words. Longer ones (adj., adv.) are abbreviations that
+# a message may use too.
+PART_OF_SPEECH = re.compile(r"^(\s*[A-Za-z][A-Za-z' -]*,)\s+(?:[nvtip]\.){1,3}:?(?=\s)")
+
+
+def training_text(unit):
+    """A unit of a source as the statistics read it: without the part of
+    speech of a dictionary entry's headword."""
+    return PART_OF_SPEECH.sub(r"\1", unit, count=1)
+
+
 def training_units():
     units = []
     for read in SOURCES.values():
-        units += [kept(u) for u in split(read())[0]]
+        units += [kept(training_text(u)) for u in split(read())[0]]
     return [u for u in units if u.strip()]
 
 
@@ -186,9 +201,13 @@ def held_out_word(word):
 
 
 def scowl_words():
-    """{word: index of the smallest SCOWL size that lists it}, less those held
-    out; words with letters outside ASCII are left out."""
+    """({word: index of the smallest SCOWL size that lists it}, {the words
+    that SCOWL lists only with an apostrophe}), less those held out; words
+    with letters outside ASCII are left out. Without its apostrophe a
+    possessive or a contraction is seldom typed as another word (BOX'S as
+    BOXS, NE'ER as NEER, HIM'S as HIMS)."""
     found = {}
+    apostrophes = set()
     for index, size in enumerate(SCOWL_SIZES):
         for region in ("english", "american"):
             for kind in ("words", "contractions"):
@@ -202,8 +221,11 @@ def scowl_words():
                             continue
                         kept = normalise(word)
                         if kept and " " not in kept and not held_out_word(kept):
-                            found.setdefault(kept, index)
-    return found
+                            if "'" in word:
+                                apostrophes.add(kept)
+                            else:
+                                found.setdefault(kept, index)
+    return found, apostrophes - set(found)
 
 
 def regular_forms(lemma, part):
@@ -304,7 +326,8 @@ def wordnet_words():
 
 def lexicon_classes(units):
     """{word: class} of every listed word, of any length: 0 to 4 by the
-    smallest SCOWL size that lists it (10, 20, 35, 40, 50), the computing
+    smallest SCOWL size that lists it (10, 20, 35, 40, 50), RARE_CLASS at
+    most for those it lists only with an apostrophe, the computing
     words as size 35, WORDNET_CLASS for words that WordNet alone lists in
     lower case, and NAME_CLASS for names and abbreviations that WordNet alone
     lists and for words that occur TEXT_WORD_COUNT times or more in the
@@ -313,7 +336,10 @@ def lexicon_classes(units):
     classes = {w: NAME_CLASS for w, n in counts.items()
                if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
     classes.update(wordnet_words())
-    classes.update(scowl_words())
+    words, apostrophes = scowl_words()
+    classes.update(words)
+    for word in apostrophes:
+        classes[word] = min(classes.get(word, RARE_CLASS), RARE_CLASS)
     if DROP_NAMES:
         classes = {w: c for w, c in classes.items() if c != NAME_CLASS}
     for word in COMPUTING.split():
@@ -500,7 +526,7 @@ def end_costs():
     two."""
     units = []
     for read in SOURCES.values():
-        units += [normalise(u) for u in split(read())[0]]
+        units += [normalise(training_text(u)) for u in split(read())[0]]
     folded = triple_costs([u for u in units if u])
     return [folded[(a * SYMBOLS + b) * SYMBOLS] for a in range(SYMBOLS) for b in range(SYMBOLS)]
 

@@ -91,6 +91,11 @@ TEST(Scorer, RealWordBeatsNoWord) {
         {"FARM", 11, {"FARM"}},
         {"SACK", 11, {"SACK"}},
         {"TONE", 11, {"TONE"}},
+        // Another reading ends with a letter alone (IDO N): a dictionary's
+        // part of speech (ABASEMENT, N.) is no common word.
+        {"NITES", 11, {"NITES"}},
+        // Another reading is a contraction without its apostrophe (NE'ER).
+        {"OFFS", 11, {"OFFS"}},
     };
     for (const Case& c : cases) {
         const std::string text = underShiftZero(c.message, c.shift);
