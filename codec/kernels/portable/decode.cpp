@@ -168,15 +168,20 @@ constexpr Word notDigitValues(Word values) noexcept {
     return (values + words::repeat(0x80 - 10)) | values;
 }
 
-// Four pairs of ASCII digits: their values (each byte less '0').
-inline void digitPairsByTwo(const TwoPairs& twoPairs, Word values, char*& o) noexcept {
-    // The number of pair i in byte 2i + 1 (the first digit times ten plus
-    // the second; no byte overflows), moved to byte 2i and alone in its 16
-    // bits; then two pairs' number of four digits in bits 16 to 31 and 48 to
-    // 63.
-    const Word numbers = (values * 0x0A01U) >> 8 & 0x00FF00FF00FF00FFULL;
+// The multiplier that puts the number of each pair of digits in the second
+// byte of the pair: ten times the first digit plus the second.
+constexpr Word pairWeights = 0x0A01U;
+
+// Four pairs of ASCII digits: their values (each byte less '0'), and
+// pairWeights (passed in as a value the compiler does not see, so that it
+// multiplies once rather than with shifts and adds).
+inline void digitPairsByTwo(const TwoPairs& twoPairs, Word values, Word weights, char*& o) noexcept {
+    // The number of pair i in byte 2i + 1 (no byte overflows), moved to
+    // byte 2i and alone in its 16 bits; then two pairs' number of four
+    // digits in bits 16 to 31 and 48 to 63.
+    const Word numbers = (values * weights) >> 8 & 0x00FF00FF00FF00FFULL;
     const Word fours = numbers * (1U + (100U << 16U));
-    std::memcpy(o, twoPairs.symbols[fours >> 16 & 0xFFFF].data(), 2);
+    std::memcpy(o, twoPairs.symbols[static_cast<std::uint32_t>(fours) >> 16].data(), 2);
     std::memcpy(o + 2, twoPairs.symbols[fours >> 48].data(), 2);
     o += 4;
 }
@@ -207,9 +212,10 @@ public:
         // write.)
         const Copy* const copies = copy_.data();
         const std::size_t count = copies_;
-        for (std::size_t c = 0; c < count; c += 2) {
-            std::memcpy(k + copies[c].to, p + copies[c].from, copyBytes);
-            std::memcpy(k + copies[c + 1].to, p + copies[c + 1].from, copyBytes);
+        for (std::size_t c = 0; c < count; c += copiesAtOnce) {
+            for (std::size_t i = 0; i < copiesAtOnce; ++i) {
+                std::memcpy(k + copies[c + i].to, p + copies[c + i].from, copyBytes);
+            }
         }
         return k + digits_;
     }
@@ -240,26 +246,32 @@ private:
     void turned() noexcept {
         const std::size_t period = this->period();
         words_ = static_cast<std::uint32_t>((period + wordBytes - 1) / wordBytes);
+        // The places of the period in the phase taken, then those of the
+        // next period up to the end of the last word.
+        std::array<unsigned char, maxWords * wordBytes> places{};
+        const std::size_t phase = phaseTaken();
+        const std::size_t end = words_ * wordBytes;
+        for (std::size_t i = 0, from = phase; i < end; ++i, from = from + 1 == period ? 0 : from + 1) {
+            places[i] = learnedPlaces()[from];
+        }
         for (std::size_t w = 0; w < words_; ++w) {
-            Word expected = 0;
             Word limit = 0;
             for (std::size_t b = wordBytes; b-- > 0;) {
-                const unsigned char byte = place(w * wordBytes + b);
-                expected = expected << 8 | byte;
-                limit = limit << 8 | (byte == regularLayout::digitPlace ? digitLimit : otherLimit);
+                const bool digit = places[w * wordBytes + b] == regularLayout::digitPlace;
+                limit = limit << 8 | (digit ? digitLimit : otherLimit);
             }
-            expected_[w] = expected;
+            expected_[w] = words::load(places.data() + w * wordBytes);
             limits_[w] = limit;
         }
         copies_ = 0;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < period;) {
-            if (place(i) != regularLayout::digitPlace) {
+            if (places[i] != regularLayout::digitPlace) {
                 ++i;
                 continue;
             }
             std::size_t run = 1;
-            while (i + run < period && run < copyBytes && place(i + run) == regularLayout::digitPlace) {
+            while (i + run < period && run < copyBytes && places[i + run] == regularLayout::digitPlace) {
                 ++run;
             }
             copy_[copies_++] = {static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(kept)};
@@ -267,9 +279,9 @@ private:
             i += run;
         }
         digits_ = static_cast<std::uint32_t>(kept);
-        // An even number of copies, for keep: the last once more (the same
-        // bytes to the same place) where they are odd.
-        if (copies_ % 2 != 0) {
+        // A whole number of times copiesAtOnce copies, for keep: the last
+        // again (the same bytes to the same place) to make it up.
+        while (copies_ % copiesAtOnce != 0) {
             copy_[copies_] = copy_[copies_ - 1];
             ++copies_;
         }
@@ -280,6 +292,11 @@ private:
         std::uint16_t to;
     };
 
+    // The copies that keep makes in a row. (A period has at most half its
+    // bytes' runs of digits, or if one run, at most maxPeriod / copyBytes
+    // pieces of it.)
+    static constexpr std::size_t copiesAtOnce = 4;
+    static_assert(regularLayout::maxPeriod / 2 + copiesAtOnce - 1 <= regularLayout::maxPeriod);
     static constexpr std::size_t maxWords = regularLayout::maxPeriod / wordBytes + 1;
     std::uint32_t words_ = 0;
     std::uint32_t copies_ = 0;
@@ -322,6 +339,7 @@ constexpr std::size_t fusedChunk = 2048;
 // What a decoder takes once its input is long.
 struct LongInput {
     TwoPairs twoPairs;
+    Word pairWeights = portableKernel::pairWeights;
     RegularLayout layout;
 };
 
@@ -332,6 +350,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
     std::size_t held = count;
     char* o = out;
     RegularLayout& layout = state.layout;
+    const Word weights = state.pairWeights;
     bool regular = layout.resume(p, end);
     // Two words at a time, with the bytes that the second reads behind them.
     constexpr std::size_t behind = words::wordBytes + words::spliceReach - block;
@@ -373,16 +392,17 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             const Word first = words::load(kept + used) ^ words::repeat('0');
             const Word second = words::load(kept + used + words::wordBytes) ^ words::repeat('0');
             if (((notDigitValues(first) | notDigitValues(second)) & words::highBits) == 0) {
-                digitPairsByTwo(state.twoPairs, first, o);
-                digitPairsByTwo(state.twoPairs, second, o);
+                digitPairsByTwo(state.twoPairs, first, weights, o);
+                digitPairsByTwo(state.twoPairs, second, weights, o);
             } else {
                 anyPairs(tables, kept + used, o);
                 anyPairs(tables, kept + used + words::wordBytes, o);
             }
         }
         for (; size - used >= block; used += block) {
-            digitPairsByTwo(state.twoPairs, words::load(kept + used) ^ words::repeat('0'), o);
-            digitPairsByTwo(state.twoPairs, words::load(kept + used + words::wordBytes) ^ words::repeat('0'), o);
+            digitPairsByTwo(state.twoPairs, words::load(kept + used) ^ words::repeat('0'), weights, o);
+            digitPairsByTwo(state.twoPairs, words::load(kept + used + words::wordBytes) ^ words::repeat('0'), weights,
+                            o);
         }
         // The rest (fewer than a block) to the front.
         held = size - used;
