@@ -197,27 +197,20 @@ public:
 
     // Whether the period from p on (reach() bytes) holds: every byte where
     // the pattern has a digit a digit, every other byte the pattern's.
-    [[nodiscard]] bool holds(const unsigned char* p) const noexcept {
-        Word bad = 0;
-        for (std::size_t w = 0; w < words_; ++w) {
-            bad |= mismatch(words::load(p + w * wordBytes), expected_[w], limits_[w]);
-        }
-        return (bad & words::highBits) == 0;
-    }
+    [[nodiscard]] bool holds(const unsigned char* p) const noexcept { return Periods(*this).hold(p); }
 
-    // Copies the digits of a period that holds from p on to k; returns the
-    // end of them (and writes up to copyBytes bytes past it).
-    unsigned char* keep(const unsigned char* p, unsigned char* k) const noexcept {
-        // (The count and the copies held apart from what the stores may
-        // write.)
-        const Copy* const copies = copy_.data();
-        const std::size_t count = copies_;
-        for (std::size_t c = 0; c < count; c += copiesAtOnce) {
-            for (std::size_t i = 0; i < copiesAtOnce; ++i) {
-                std::memcpy(k + copies[c + i].to, p + copies[c + i].from, copyBytes);
-            }
+    // Keeps the periods that hold from p on and start at most `room` bytes
+    // after it (reach() bytes there from each start) at k, advancing k;
+    // returns the start of the first period not kept.
+    const unsigned char* keepWhileHolding(const unsigned char* p, std::size_t room, unsigned char*& k) const noexcept {
+        const Periods periods(*this);
+        const unsigned char* const last = p + room;
+        unsigned char* to = k;
+        for (; p <= last && periods.hold(p); p += periods.period) {
+            to = periods.keep(p, to);
         }
-        return k + digits_;
+        k = to;
+        return p;
     }
 
     // The high bit set in some byte where a word's bytes differ from what
@@ -292,6 +285,46 @@ private:
         std::uint16_t to;
     };
 
+    // What the checks and copies of periods read of the layout, held apart
+    // from what the copies' stores may write.
+    struct Periods {
+        explicit Periods(const RegularLayout& layout) noexcept
+            : period(layout.period()),
+              words(layout.words_),
+              copies(layout.copies_),
+              digits(layout.digits_),
+              expected(layout.expected_.data()),
+              limits(layout.limits_.data()),
+              copy(layout.copy_.data()) {}
+
+        [[nodiscard]] bool hold(const unsigned char* p) const noexcept {
+            Word bad = 0;
+            for (std::size_t w = 0; w < words; ++w) {
+                bad |= mismatch(words::load(p + w * wordBytes), expected[w], limits[w]);
+            }
+            return (bad & words::highBits) == 0;
+        }
+
+        // Copies the digits of a period that holds from p on to k; returns
+        // the end of them (and writes up to copyBytes bytes past it).
+        unsigned char* keep(const unsigned char* p, unsigned char* k) const noexcept {
+            for (std::size_t c = 0; c < copies; c += copiesAtOnce) {
+                for (std::size_t i = 0; i < copiesAtOnce; ++i) {
+                    std::memcpy(k + copy[c + i].to, p + copy[c + i].from, copyBytes);
+                }
+            }
+            return k + digits;
+        }
+
+        std::size_t period;
+        std::size_t words;
+        std::size_t copies;
+        std::size_t digits;
+        const Word* expected;
+        const Word* limits;
+        const Copy* copy;
+    };
+
     // The copies that keep makes in a row. (A period has at most half its
     // bytes' runs of digits, or if one run, at most maxPeriod / copyBytes
     // pieces of it.)
@@ -362,10 +395,15 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
         bool digitsOnly = true;  // whether only regular periods kept bytes here
         while (stop - p >= static_cast<std::ptrdiff_t>(block)) {
             if (regular) {
-                if (static_cast<std::size_t>(end - p) >= layout.reach() && layout.holds(p)) {
-                    k = layout.keep(p, k);
-                    p += layout.period();
-                    continue;
+                // The periods that start in this chunk with the bytes they
+                // read there.
+                const std::ptrdiff_t inChunk = stop - p - static_cast<std::ptrdiff_t>(block);
+                const std::ptrdiff_t inPass = end - p - static_cast<std::ptrdiff_t>(layout.reach());
+                if (inPass >= 0) {
+                    p = layout.keepWhileHolding(p, static_cast<std::size_t>(std::min(inChunk, inPass)), k);
+                    if (stop - p < static_cast<std::ptrdiff_t>(block)) {
+                        continue;
+                    }
                 }
                 regular = false;
                 layout.endedAt(p, end);
