@@ -228,6 +228,15 @@ public:
     static constexpr unsigned char digitLimit = 0x80 - 10;
     static constexpr unsigned char otherLimit = 0x80 - 1;
 
+    // The limits for a word of places (each digitPlace or a byte of ASCII
+    // white space): digitLimit where a digit goes, else otherLimit. (A place
+    // xor digitPlace is 0 for a digit and from 1 to 0x7F for the others.)
+    static constexpr Word limitsOf(Word places) noexcept {
+        const Word others =
+            ((places ^ words::repeat(regularLayout::digitPlace)) + words::repeat(0x7F)) & words::highBits;
+        return words::repeat(digitLimit) + (others >> 7) * (otherLimit - digitLimit);
+    }
+
 private:
     friend class regularLayout::Layout<RegularLayout>;
 
@@ -241,20 +250,15 @@ private:
         words_ = static_cast<std::uint32_t>((period + wordBytes - 1) / wordBytes);
         // The places of the period in the phase taken, then those of the
         // next period up to the end of the last word.
-        std::array<unsigned char, maxWords * wordBytes> places{};
+        std::array<unsigned char, maxWords * wordBytes> places;
         const std::size_t phase = phaseTaken();
         const std::size_t end = words_ * wordBytes;
-        for (std::size_t i = 0, from = phase; i < end; ++i, from = from + 1 == period ? 0 : from + 1) {
-            places[i] = learnedPlaces()[from];
-        }
+        std::memcpy(places.data(), learnedPlaces() + phase, period - phase);
+        std::memcpy(places.data() + (period - phase), learnedPlaces(), phase);
+        std::memcpy(places.data() + period, places.data(), end - period);
         for (std::size_t w = 0; w < words_; ++w) {
-            Word limit = 0;
-            for (std::size_t b = wordBytes; b-- > 0;) {
-                const bool digit = places[w * wordBytes + b] == regularLayout::digitPlace;
-                limit = limit << 8 | (digit ? digitLimit : otherLimit);
-            }
             expected_[w] = words::load(places.data() + w * wordBytes);
-            limits_[w] = limit;
+            limits_[w] = limitsOf(expected_[w]);
         }
         copies_ = 0;
         std::size_t kept = 0;
@@ -364,6 +368,30 @@ constexpr bool mismatchAgrees() {
     return true;
 }
 static_assert(mismatchAgrees());
+
+constexpr bool limitsAgree() {
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        if (!whitespace::isAsciiWhiteSpace(static_cast<unsigned char>(byte))) {
+            continue;
+        }
+        for (unsigned place = 0; place < 8; ++place) {
+            // The white byte among digits' places, and a digit's place among
+            // white bytes.
+            const Word mask = Word{0xFF} << (8 * place);
+            const Word digits = words::repeat(regularLayout::digitPlace);
+            const Word limits = words::repeat(RegularLayout::digitLimit);
+            const Word others = words::repeat(RegularLayout::otherLimit);
+            if (RegularLayout::limitsOf((digits & ~mask) | (words::repeat(byte) & mask)) !=
+                    ((limits & ~mask) | (others & mask)) ||
+                RegularLayout::limitsOf((words::repeat(byte) & ~mask) | (digits & mask)) !=
+                    ((others & ~mask) | (limits & mask))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(limitsAgree());
 
 // Input bytes whose kept bytes are decoded before the next are kept: the
 // kept bytes stay in the first level of cache between the two.
