@@ -420,7 +420,9 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             static_cast<std::size_t>(end - p) > fusedChunk + behind ? p + fusedChunk : end - behind;
         const unsigned char* const from = p;
         unsigned char* k = kept + held;
-        bool digitsOnly = true;  // whether only regular periods kept bytes here
+        // The kept bytes from here on may be any bytes (the general path kept
+        // them, or regular periods after it).
+        std::size_t anyFrom = SIZE_MAX;
         while (stop - p >= static_cast<std::ptrdiff_t>(block)) {
             if (regular) {
                 // The periods that start in this chunk with the bytes they
@@ -444,31 +446,38 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             if (((first | second) & words::highBits) != 0) {
                 break;
             }
+            anyFrom = std::min(anyFrom, static_cast<std::size_t>(k - kept));
             keepWord(k, p, first);
             keepWord(k, p + words::wordBytes, second);
             p += block;
             layout.passed(block);
-            digitsOnly = false;
         }
         const auto size = static_cast<std::size_t>(k - kept);
-        std::size_t used = 0;
-        // Past the first block (which may hold bytes kept before), the bytes
-        // that regular periods alone kept are digits.
-        for (; size - used >= block && (used == 0 || !digitsOnly); used += block) {
-            const Word first = words::load(kept + used) ^ words::repeat('0');
-            const Word second = words::load(kept + used + words::wordBytes) ^ words::repeat('0');
+        const auto anyBlock = [&](std::size_t at) {
+            const Word first = words::load(kept + at) ^ words::repeat('0');
+            const Word second = words::load(kept + at + words::wordBytes) ^ words::repeat('0');
             if (((notDigitValues(first) | notDigitValues(second)) & words::highBits) == 0) {
                 digitPairsByTwo(state.twoPairs, first, weights, o);
                 digitPairsByTwo(state.twoPairs, second, weights, o);
             } else {
-                anyPairs(tables, kept + used, o);
-                anyPairs(tables, kept + used + words::wordBytes, o);
+                anyPairs(tables, kept + at, o);
+                anyPairs(tables, kept + at + words::wordBytes, o);
             }
+        };
+        // The first block may hold bytes kept before; between it and
+        // anyFrom, the bytes that regular periods kept are digits.
+        std::size_t used = 0;
+        if (size >= block) {
+            anyBlock(0);
+            used = block;
         }
-        for (; size - used >= block; used += block) {
+        for (const std::size_t digitsEnd = std::min(size, anyFrom); used + block <= digitsEnd; used += block) {
             digitPairsByTwo(state.twoPairs, words::load(kept + used) ^ words::repeat('0'), weights, o);
             digitPairsByTwo(state.twoPairs, words::load(kept + used + words::wordBytes) ^ words::repeat('0'), weights,
                             o);
+        }
+        for (; used + block <= size; used += block) {
+            anyBlock(used);
         }
         // The rest (fewer than a block) to the front.
         held = size - used;
