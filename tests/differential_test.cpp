@@ -4,16 +4,20 @@
 // paths work in, input cut at every position, and every kind of layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iostream>
 #include <limits>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "feeding.hpp"
 #include "reference.hpp"
+#include "vel/codec.hpp"
 
 namespace {
 
@@ -563,6 +567,53 @@ TEST(Differential, DecoderRegularLayoutBrokenAtEveryOffset) {
                          std::to_string(regular.layout.lineSize) + (regular.crlf ? " CRLF" : ""));
             expectDecoderAgrees(input, 3);
             expectDecoderAgrees(input, 3, {262147, 4093, 65536, 1, 65536});
+        }
+    }
+}
+
+TEST(Differential, DecoderRegularLayoutFedFromBuffersReused) {
+    // Long code text in a regular layout fed as the programs feed it: each
+    // piece copied into one of two buffers used in turn and overwritten by
+    // the next but one, so that a pass starts in another buffer than the
+    // last (before or after it in memory) at any phase of the layout (piece
+    // sizes prime to its periods), and what a kernel carried over from a
+    // pass must not refer to its input.
+    const std::vector<std::size_t> pieceSizes = {4093, 65537, 1021, 30011, 6113, 131071, 509};
+    const struct {
+        Layout layout;
+        std::size_t letters;
+    } regulars[] = {{{5, 10}, 700000}, {{1, 0}, 300000}, {{4, 3}, 300000}};
+    std::mt19937_64 random(411);
+    for (const auto& regular : regulars) {
+        std::string text(regular.letters, ' ');
+        for (char& c : text) {
+            c = static_cast<char>('A' + random() % 26);
+        }
+        const std::string input = reference::encode(text, 3, regular.layout.groupSize, regular.layout.lineSize);
+        const std::string expected = reference::decode(input, 3);
+        for (const std::string_view kernel : kernels()) {
+            vel::Decoder decoder(vel::DecoderSettings{3, kernel});
+            std::vector<char> out(static_cast<std::size_t>(vel::decodedSizeBound(input.size())));
+            std::array<std::vector<char>, 2> buffers;
+            for (auto& buffer : buffers) {
+                buffer.resize(*std::max_element(pieceSizes.begin(), pieceSizes.end()));
+            }
+            std::size_t produced = 0;
+            std::size_t next = 0;
+            for (std::size_t at = 0; at < input.size(); ++next) {
+                const std::size_t size = std::min(pieceSizes[next % pieceSizes.size()], input.size() - at);
+                std::vector<char>& buffer = buffers[next % 2];
+                std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(at), size, buffer.begin());
+                const vel::Progress step = decoder.feed({buffer.data(), size}, std::span<char>(out).subspan(produced));
+                ASSERT_TRUE(step.done) << "kernel " << kernel;
+                produced += step.produced;
+                at += size;
+            }
+            const vel::Progress step = decoder.finish(std::span<char>(out).subspan(produced));
+            ASSERT_TRUE(step.done);
+            produced += step.produced;
+            EXPECT_EQ(std::string_view(out.data(), produced), expected)
+                << "kernel " << kernel << " -g " << regular.layout.groupSize << " -l " << regular.layout.lineSize;
         }
     }
 }

@@ -192,16 +192,22 @@ public:
         const std::size_t paused = phase_;
         const auto at = reinterpret_cast<std::uintptr_t>(p);
         const std::size_t ahead = at >= pausedAt_ ? (at - pausedAt_) % period_ : period_ - (pausedAt_ - at) % period_;
-        const std::size_t guess = (phase_ + ahead) % period_;
-        if (guess != phase_) {
-            turnTo(guess);
+        const std::size_t inPlace = (phase_ + ahead) % period_;
+        const std::size_t onFromEnd = (paused + pausedLeft_) % period_;
+        // Where p lies beyond the end of the last pass, this pass most
+        // likely came in another buffer: that guess first (each turn costs
+        // the kernel its making of checks and moves).
+        const bool sameBuffer = pausedLeft_ == 0 || (at >= pausedAt_ && at - pausedAt_ <= pausedLeft_);
+        const std::size_t first = sameBuffer ? inPlace : onFromEnd;
+        const std::size_t second = sameBuffer ? onFromEnd : inPlace;
+        if (first != phase_) {
+            turnTo(first);
         }
         if (kernel().holds(p)) {
             return true;
         }
-        const std::size_t onFromEnd = (paused + pausedLeft_) % period_;
-        if (pausedLeft_ != 0 && onFromEnd != phase_) {
-            turnTo(onFromEnd);
+        if (pausedLeft_ != 0 && second != phase_) {
+            turnTo(second);
             if (kernel().holds(p)) {
                 return true;
             }

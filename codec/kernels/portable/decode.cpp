@@ -168,15 +168,20 @@ constexpr Word notDigitValues(Word values) noexcept {
     return (values + words::repeat(0x80 - 10)) | values;
 }
 
-// Four pairs of ASCII digits: their values (each byte less '0').
-inline void digitPairsByTwo(const TwoPairs& twoPairs, Word values, char*& o) noexcept {
-    // The number of pair i in byte 2i + 1 (the first digit times ten plus
-    // the second; no byte overflows), moved to byte 2i and alone in its 16
-    // bits; then two pairs' number of four digits in bits 16 to 31 and 48 to
-    // 63.
-    const Word numbers = (values * 0x0A01U) >> 8 & 0x00FF00FF00FF00FFULL;
+// The multiplier that puts the number of each pair of digits in the second
+// byte of the pair: ten times the first digit plus the second.
+constexpr Word pairWeights = 0x0A01U;
+
+// Four pairs of ASCII digits: their values (each byte less '0'), and
+// pairWeights (passed in as a value the compiler does not see, so that it
+// multiplies once rather than with shifts and adds).
+inline void digitPairsByTwo(const TwoPairs& twoPairs, Word values, Word weights, char*& o) noexcept {
+    // The number of pair i in byte 2i + 1 (no byte overflows), moved to
+    // byte 2i and alone in its 16 bits; then two pairs' number of four
+    // digits in bits 16 to 31 and 48 to 63.
+    const Word numbers = (values * weights) >> 8 & 0x00FF00FF00FF00FFULL;
     const Word fours = numbers * (1U + (100U << 16U));
-    std::memcpy(o, twoPairs.symbols[fours >> 16 & 0xFFFF].data(), 2);
+    std::memcpy(o, twoPairs.symbols[static_cast<std::uint32_t>(fours) >> 16].data(), 2);
     std::memcpy(o + 2, twoPairs.symbols[fours >> 48].data(), 2);
     o += 4;
 }
@@ -192,26 +197,20 @@ public:
 
     // Whether the period from p on (reach() bytes) holds: every byte where
     // the pattern has a digit a digit, every other byte the pattern's.
-    [[nodiscard]] bool holds(const unsigned char* p) const noexcept {
-        Word bad = 0;
-        for (std::size_t w = 0; w < words_; ++w) {
-            bad |= mismatch(words::load(p + w * wordBytes), expected_[w], limits_[w]);
-        }
-        return (bad & words::highBits) == 0;
-    }
+    [[nodiscard]] bool holds(const unsigned char* p) const noexcept { return Periods(*this).hold(p); }
 
-    // Copies the digits of a period that holds from p on to k; returns the
-    // end of them (and writes up to copyBytes bytes past it).
-    unsigned char* keep(const unsigned char* p, unsigned char* k) const noexcept {
-        // (The count and the copies held apart from what the stores may
-        // write.)
-        const Copy* const copies = copy_.data();
-        const std::size_t count = copies_;
-        for (std::size_t c = 0; c < count; c += 2) {
-            std::memcpy(k + copies[c].to, p + copies[c].from, copyBytes);
-            std::memcpy(k + copies[c + 1].to, p + copies[c + 1].from, copyBytes);
+    // Keeps the periods that hold from p on and start at most `room` bytes
+    // after it (reach() bytes there from each start) at k, advancing k;
+    // returns the start of the first period not kept.
+    const unsigned char* keepWhileHolding(const unsigned char* p, std::size_t room, unsigned char*& k) const noexcept {
+        const Periods periods(*this);
+        const unsigned char* const last = p + room;
+        unsigned char* to = k;
+        for (; p <= last && periods.hold(p); p += periods.period) {
+            to = periods.keep(p, to);
         }
-        return k + digits_;
+        k = to;
+        return p;
     }
 
     // The high bit set in some byte where a word's bytes differ from what
@@ -229,6 +228,15 @@ public:
     static constexpr unsigned char digitLimit = 0x80 - 10;
     static constexpr unsigned char otherLimit = 0x80 - 1;
 
+    // The limits for a word of places (each digitPlace or a byte of ASCII
+    // white space): digitLimit where a digit goes, else otherLimit. (A place
+    // xor digitPlace is 0 for a digit and from 1 to 0x7F for the others.)
+    static constexpr Word limitsOf(Word places) noexcept {
+        const Word others =
+            ((places ^ words::repeat(regularLayout::digitPlace)) + words::repeat(0x7F)) & words::highBits;
+        return words::repeat(digitLimit) + (others >> 7) * (otherLimit - digitLimit);
+    }
+
 private:
     friend class regularLayout::Layout<RegularLayout>;
 
@@ -240,26 +248,27 @@ private:
     void turned() noexcept {
         const std::size_t period = this->period();
         words_ = static_cast<std::uint32_t>((period + wordBytes - 1) / wordBytes);
+        // The places of the period in the phase taken, then those of the
+        // next period up to the end of the last word.
+        std::array<unsigned char, maxWords * wordBytes> places;
+        const std::size_t phase = phaseTaken();
+        const std::size_t end = words_ * wordBytes;
+        std::memcpy(places.data(), learnedPlaces() + phase, period - phase);
+        std::memcpy(places.data() + (period - phase), learnedPlaces(), phase);
+        std::memcpy(places.data() + period, places.data(), end - period);
         for (std::size_t w = 0; w < words_; ++w) {
-            Word expected = 0;
-            Word limit = 0;
-            for (std::size_t b = wordBytes; b-- > 0;) {
-                const unsigned char byte = place(w * wordBytes + b);
-                expected = expected << 8 | byte;
-                limit = limit << 8 | (byte == regularLayout::digitPlace ? digitLimit : otherLimit);
-            }
-            expected_[w] = expected;
-            limits_[w] = limit;
+            expected_[w] = words::load(places.data() + w * wordBytes);
+            limits_[w] = limitsOf(expected_[w]);
         }
         copies_ = 0;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < period;) {
-            if (place(i) != regularLayout::digitPlace) {
+            if (places[i] != regularLayout::digitPlace) {
                 ++i;
                 continue;
             }
             std::size_t run = 1;
-            while (i + run < period && run < copyBytes && place(i + run) == regularLayout::digitPlace) {
+            while (i + run < period && run < copyBytes && places[i + run] == regularLayout::digitPlace) {
                 ++run;
             }
             copy_[copies_++] = {static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(kept)};
@@ -267,9 +276,9 @@ private:
             i += run;
         }
         digits_ = static_cast<std::uint32_t>(kept);
-        // An even number of copies, for keep: the last once more (the same
-        // bytes to the same place) where they are odd.
-        if (copies_ % 2 != 0) {
+        // A whole number of times copiesAtOnce copies, for keep: the last
+        // again (the same bytes to the same place) to make it up.
+        while (copies_ % copiesAtOnce != 0) {
             copy_[copies_] = copy_[copies_ - 1];
             ++copies_;
         }
@@ -280,6 +289,51 @@ private:
         std::uint16_t to;
     };
 
+    // What the checks and copies of periods read of the layout, held apart
+    // from what the copies' stores may write.
+    struct Periods {
+        explicit Periods(const RegularLayout& layout) noexcept
+            : period(layout.period()),
+              words(layout.words_),
+              copies(layout.copies_),
+              digits(layout.digits_),
+              expected(layout.expected_.data()),
+              limits(layout.limits_.data()),
+              copy(layout.copy_.data()) {}
+
+        [[nodiscard]] bool hold(const unsigned char* p) const noexcept {
+            Word bad = 0;
+            for (std::size_t w = 0; w < words; ++w) {
+                bad |= mismatch(words::load(p + w * wordBytes), expected[w], limits[w]);
+            }
+            return (bad & words::highBits) == 0;
+        }
+
+        // Copies the digits of a period that holds from p on to k; returns
+        // the end of them (and writes up to copyBytes bytes past it).
+        unsigned char* keep(const unsigned char* p, unsigned char* k) const noexcept {
+            for (std::size_t c = 0; c < copies; c += copiesAtOnce) {
+                for (std::size_t i = 0; i < copiesAtOnce; ++i) {
+                    std::memcpy(k + copy[c + i].to, p + copy[c + i].from, copyBytes);
+                }
+            }
+            return k + digits;
+        }
+
+        std::size_t period;
+        std::size_t words;
+        std::size_t copies;
+        std::size_t digits;
+        const Word* expected;
+        const Word* limits;
+        const Copy* copy;
+    };
+
+    // The copies that keep makes in a row. (A period has at most half its
+    // bytes' runs of digits, or if one run, at most maxPeriod / copyBytes
+    // pieces of it.)
+    static constexpr std::size_t copiesAtOnce = 4;
+    static_assert(regularLayout::maxPeriod / 2 + copiesAtOnce - 1 <= regularLayout::maxPeriod);
     static constexpr std::size_t maxWords = regularLayout::maxPeriod / wordBytes + 1;
     std::uint32_t words_ = 0;
     std::uint32_t copies_ = 0;
@@ -315,6 +369,30 @@ constexpr bool mismatchAgrees() {
 }
 static_assert(mismatchAgrees());
 
+constexpr bool limitsAgree() {
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        if (!whitespace::isAsciiWhiteSpace(static_cast<unsigned char>(byte))) {
+            continue;
+        }
+        for (unsigned place = 0; place < 8; ++place) {
+            // The white byte among digits' places, and a digit's place among
+            // white bytes.
+            const Word mask = Word{0xFF} << (8 * place);
+            const Word digits = words::repeat(regularLayout::digitPlace);
+            const Word limits = words::repeat(RegularLayout::digitLimit);
+            const Word others = words::repeat(RegularLayout::otherLimit);
+            if (RegularLayout::limitsOf((digits & ~mask) | (words::repeat(byte) & mask)) !=
+                    ((limits & ~mask) | (others & mask)) ||
+                RegularLayout::limitsOf((words::repeat(byte) & ~mask) | (digits & mask)) !=
+                    ((others & ~mask) | (limits & mask))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(limitsAgree());
+
 // Input bytes whose kept bytes are decoded before the next are kept: the
 // kept bytes stay in the first level of cache between the two.
 constexpr std::size_t fusedChunk = 2048;
@@ -322,6 +400,7 @@ constexpr std::size_t fusedChunk = 2048;
 // What a decoder takes once its input is long.
 struct LongInput {
     TwoPairs twoPairs;
+    Word pairWeights = portableKernel::pairWeights;
     RegularLayout layout;
 };
 
@@ -332,6 +411,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
     std::size_t held = count;
     char* o = out;
     RegularLayout& layout = state.layout;
+    const Word weights = state.pairWeights;
     bool regular = layout.resume(p, end);
     // Two words at a time, with the bytes that the second reads behind them.
     constexpr std::size_t behind = words::wordBytes + words::spliceReach - block;
@@ -340,13 +420,20 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             static_cast<std::size_t>(end - p) > fusedChunk + behind ? p + fusedChunk : end - behind;
         const unsigned char* const from = p;
         unsigned char* k = kept + held;
-        bool digitsOnly = true;  // whether only regular periods kept bytes here
+        // The kept bytes from here on may be any bytes (the general path kept
+        // them, or regular periods after it).
+        std::size_t anyFrom = SIZE_MAX;
         while (stop - p >= static_cast<std::ptrdiff_t>(block)) {
             if (regular) {
-                if (static_cast<std::size_t>(end - p) >= layout.reach() && layout.holds(p)) {
-                    k = layout.keep(p, k);
-                    p += layout.period();
-                    continue;
+                // The periods that start in this chunk with the bytes they
+                // read there.
+                const std::ptrdiff_t inChunk = stop - p - static_cast<std::ptrdiff_t>(block);
+                const std::ptrdiff_t inPass = end - p - static_cast<std::ptrdiff_t>(layout.reach());
+                if (inPass >= 0) {
+                    p = layout.keepWhileHolding(p, static_cast<std::size_t>(std::min(inChunk, inPass)), k);
+                    if (stop - p < static_cast<std::ptrdiff_t>(block)) {
+                        continue;
+                    }
                 }
                 regular = false;
                 layout.endedAt(p, end);
@@ -359,30 +446,38 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
             if (((first | second) & words::highBits) != 0) {
                 break;
             }
+            anyFrom = std::min(anyFrom, static_cast<std::size_t>(k - kept));
             keepWord(k, p, first);
             keepWord(k, p + words::wordBytes, second);
             p += block;
             layout.passed(block);
-            digitsOnly = false;
         }
         const auto size = static_cast<std::size_t>(k - kept);
-        std::size_t used = 0;
-        // Past the first block (which may hold bytes kept before), the bytes
-        // that regular periods alone kept are digits.
-        for (; size - used >= block && (used == 0 || !digitsOnly); used += block) {
-            const Word first = words::load(kept + used) ^ words::repeat('0');
-            const Word second = words::load(kept + used + words::wordBytes) ^ words::repeat('0');
+        const auto anyBlock = [&](std::size_t at) {
+            const Word first = words::load(kept + at) ^ words::repeat('0');
+            const Word second = words::load(kept + at + words::wordBytes) ^ words::repeat('0');
             if (((notDigitValues(first) | notDigitValues(second)) & words::highBits) == 0) {
-                digitPairsByTwo(state.twoPairs, first, o);
-                digitPairsByTwo(state.twoPairs, second, o);
+                digitPairsByTwo(state.twoPairs, first, weights, o);
+                digitPairsByTwo(state.twoPairs, second, weights, o);
             } else {
-                anyPairs(tables, kept + used, o);
-                anyPairs(tables, kept + used + words::wordBytes, o);
+                anyPairs(tables, kept + at, o);
+                anyPairs(tables, kept + at + words::wordBytes, o);
             }
+        };
+        // The first block may hold bytes kept before; between it and
+        // anyFrom, the bytes that regular periods kept are digits.
+        std::size_t used = 0;
+        if (size >= block) {
+            anyBlock(0);
+            used = block;
         }
-        for (; size - used >= block; used += block) {
-            digitPairsByTwo(state.twoPairs, words::load(kept + used) ^ words::repeat('0'), o);
-            digitPairsByTwo(state.twoPairs, words::load(kept + used + words::wordBytes) ^ words::repeat('0'), o);
+        for (const std::size_t digitsEnd = std::min(size, anyFrom); used + block <= digitsEnd; used += block) {
+            digitPairsByTwo(state.twoPairs, words::load(kept + used) ^ words::repeat('0'), weights, o);
+            digitPairsByTwo(state.twoPairs, words::load(kept + used + words::wordBytes) ^ words::repeat('0'), weights,
+                            o);
+        }
+        for (; used + block <= size; used += block) {
+            anyBlock(used);
         }
         // The rest (fewer than a block) to the front.
         held = size - used;
