@@ -379,7 +379,11 @@ TEST(Differential, EncoderEveryLayout) {
             expectEncoderAgrees(input, randomShift(random), layout, pieces);
         }
         // Trailing white space of every kind, crossing a pass of the core.
-        expectEncoderAgrees("a" + std::string(20000, ' ') + "\t \xE2\x80\x80 \xC2\xA0  ", 3, layout);
+        // (Built by appending: GCC 12 warns wrongly of "a" + a string made in
+        // place, where it inlines it, for s390x.)
+        std::string trailing = "a";
+        trailing.append(20000, ' ').append("\t \xE2\x80\x80 \xC2\xA0  ");
+        expectEncoderAgrees(trailing, 3, layout);
         expectEncoderAgrees(std::string(20000, ' ') + "B" + std::string(70000, ' '), 3, layout, {65536});
     }
 }
