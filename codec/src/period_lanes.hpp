@@ -15,7 +15,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "regular_layout.hpp"
 
@@ -50,17 +49,17 @@ struct PeriodLanes {
     alignas(64) std::array<unsigned char, maxChecked> shuffle{};
     std::array<std::uint16_t, maxLanes> to{};
 
+    // The bytes checked of a period of `size` bytes.
+    static constexpr std::size_t checkedOf(std::size_t size) noexcept {
+        return (size + blockBytes - 1) / blockBytes * blockBytes;
+    }
+
     // Makes the lanes of a pattern of `size` places (blockBytes to
-    // maxPeriod) from its place `phase` on.
-    void make(const unsigned char* places, std::size_t size, std::size_t phase) noexcept {
+    // maxPeriod) whose places are in `expected`, checkedOf(size) of them
+    // (into the next period).
+    void make(std::size_t size) noexcept {
         period = static_cast<std::uint32_t>(size);
-        checked = static_cast<std::uint32_t>((size + blockBytes - 1) / blockBytes * blockBytes);
-        // The places from phase on, through the end and again from the
-        // start (checked < 2 * size).
-        const std::size_t first = size - phase;
-        std::memcpy(expected.data(), places + phase, first);
-        std::memcpy(expected.data() + first, places, size - first);
-        std::memcpy(expected.data() + size, expected.data(), checked - size);
+        checked = static_cast<std::uint32_t>(checkedOf(size));
         for (std::size_t i = 0; i < checked; ++i) {
             limits[i] = expected[i] == regularLayout::digitPlace ? digitLimit : otherLimit;
         }
@@ -177,7 +176,10 @@ private:
         return p;
     }
 
-    void turned() noexcept { lanes_.make(this->learnedPlaces(), this->period(), this->phaseTaken()); }
+    void turned() noexcept {
+        this->placesTaken(lanes_.expected.data(), PeriodLanes::checkedOf(this->period()));
+        lanes_.make(this->period());
+    }
 
     PeriodLanes lanes_;
 };

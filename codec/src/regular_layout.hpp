@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "whitespace.hpp"
 
@@ -232,10 +233,14 @@ protected:
     // The place i bytes from the start of a period in the phase taken
     // (any i: the pattern repeats).
     [[nodiscard]] unsigned char place(std::size_t i) const noexcept { return places_[(phase_ + i) % period_]; }
-    // The places of a period as learned, and the place that the phase taken
-    // starts at.
-    [[nodiscard]] const unsigned char* learnedPlaces() const noexcept { return places_.data(); }
-    [[nodiscard]] std::size_t phaseTaken() const noexcept { return phase_; }
+    // Writes the places of the first count bytes from the start of a
+    // period in the phase taken (a period to two) to `to`.
+    void placesTaken(unsigned char* to, std::size_t count) const noexcept {
+        const std::size_t first = period_ - phase_;
+        std::memcpy(to, places_.data() + phase_, first);
+        std::memcpy(to + first, places_.data(), phase_);
+        std::memcpy(to + period_, to, count - period_);
+    }
 
 private:
     static constexpr std::size_t sampleSize = 2 * maxPeriod;

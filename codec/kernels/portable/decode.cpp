@@ -251,11 +251,7 @@ private:
         // The places of the period in the phase taken, then those of the
         // next period up to the end of the last word.
         std::array<unsigned char, maxWords * wordBytes> places;
-        const std::size_t phase = phaseTaken();
-        const std::size_t end = words_ * wordBytes;
-        std::memcpy(places.data(), learnedPlaces() + phase, period - phase);
-        std::memcpy(places.data() + (period - phase), learnedPlaces(), phase);
-        std::memcpy(places.data() + period, places.data(), end - period);
+        placesTaken(places.data(), words_ * wordBytes);
         for (std::size_t w = 0; w < words_; ++w) {
             expected_[w] = words::load(places.data() + w * wordBytes);
             limits_[w] = limitsOf(expected_[w]);
