@@ -169,29 +169,54 @@ unpackUsage=$(usage "$unpackName")$'\n'
 # Runs the bash command and compares its exit status, and its standard
 # output and error byte for byte. STDERR "prefix:TEXT" asks only that
 # standard error begin with TEXT. No check allows a carriage return.
+# A check that fails is run once more, and fails only when it fails again:
+# wine itself now and then ends a program's run on a loaded machine (once
+# seen: status 1 with nothing written, which none of the programs' own
+# paths does). Every first failure is printed, so a program that fails
+# now and then still shows in the log.
 check() {
+    local what=$1 problems
+    problems=$(attempt "$@")
+    [[ -z $problems ]] && return 0
+    echo "windows: $what: failed once, run again:"
+    printf '%s\n' "$problems" | sed 's/^/  /'
+    problems=$(attempt "$@")
+    [[ -z $problems ]] && return 0
+    while IFS= read -r line; do
+        if [[ $line == FAIL:* ]]; then
+            fail "${line#FAIL: }"
+        else
+            printf '%s\n' "$line"
+        fi
+    done <<<"$problems"
+}
+
+# attempt WHAT STATUS STDOUT STDERR COMMAND
+# Runs the command once and prints what differs, as "FAIL: " lines each
+# followed by its details; prints nothing when all is as expected.
+attempt() {
     local what=$1 status=$2 stdout=$3 stderr=$4 command=$5 actual=0
     (eval "$command") >"$work/out" 2>"$work/err" || actual=$?
-    [[ $actual == "$status" ]] || fail "$what: exit status $actual, expected $status"
+    [[ $actual == "$status" ]] || echo "FAIL: $what: exit status $actual, expected $status"
     printf '%s' "$stdout" >"$work/expected"
     cmp -s "$work/expected" "$work/out" || {
-        fail "$what: standard output differs"
+        echo "FAIL: $what: standard output differs"
         od -c "$work/out" | head -n 8 || true
     }
     if [[ $stderr == prefix:* ]]; then
         [[ $(<"$work/err") == "${stderr#prefix:}"* ]] || {
-            fail "$what: standard error does not begin with '${stderr#prefix:}'"
+            echo "FAIL: $what: standard error does not begin with '${stderr#prefix:}'"
             head -n 3 "$work/err" || true
         }
     else
         printf '%s' "$stderr" >"$work/expected"
         cmp -s "$work/expected" "$work/err" || {
-            fail "$what: standard error differs"
+            echo "FAIL: $what: standard error differs"
             diff <(od -c "$work/expected") <(od -c "$work/err") | head -n 8 || true
         }
     fi
     if grep -q $'\r' "$work/out" "$work/err"; then
-        fail "$what: carriage return in the output"
+        echo "FAIL: $what: carriage return in the output"
     fi
 }
 
