@@ -575,6 +575,29 @@ TEST(Differential, DecoderRegularLayoutBrokenAtEveryOffset) {
     }
 }
 
+TEST(Differential, DecoderRegularLayoutOfEveryLength) {
+    // Regular layouts whose learned period (the shortest one lengthened to
+    // at least 64 bytes) spans each number of 16-byte blocks from 4 to 16,
+    // so each length of period a kernel checks is checked, broken now and
+    // then at another phase.
+    const Layout layouts[] = {{1, 0}, {1, 2},  {1, 1}, {1, 3},  {1, 30}, {1, 4}, {3, 36},
+                              {1, 5}, {4, 36}, {1, 6}, {5, 35}, {1, 7},  {6, 36}};
+    std::mt19937_64 random(412);
+    for (const Layout& layout : layouts) {
+        std::string text(60000, ' ');
+        for (char& c : text) {
+            c = static_cast<char>('A' + random() % 26);
+        }
+        std::string input = reference::encode(text, 3, layout.groupSize, layout.lineSize);
+        for (std::size_t at = input.size() / 4; at < input.size(); at += input.size() / 4 + 7) {
+            input.insert(at, 1, 'x');
+        }
+        SCOPED_TRACE("-g " + std::to_string(layout.groupSize) + " -l " + std::to_string(layout.lineSize));
+        expectDecoderAgrees(input, 3);
+        expectDecoderAgrees(input, 3, {65537, 1021, 30011});
+    }
+}
+
 TEST(Differential, DecoderRegularLayoutFedFromBuffersReused) {
     // Long code text in a regular layout fed as the programs feed it: each
     // piece copied into one of two buffers used in turn and overwritten by

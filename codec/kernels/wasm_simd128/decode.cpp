@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
@@ -184,23 +185,13 @@ public:
         return !wasm_v128_any_true(bad);
     }
 
-    // Where the period from p on holds, moves its digits to k on, advances
-    // k past them, and is true; else false, with k as it was. Writes up to
-    // 16 bytes past the digits either way.
-    bool keep(const unsigned char* p, unsigned char*& k) const noexcept {
-        v128_t bad = wasm_i64x2_const(0, 0);
-        unsigned char* const to = k;
-        for (std::size_t b = 0; b < blocks_; ++b) {
-            const Block& block = block_[b];
-            const v128_t bytes = load(p + b * blockBytes);
-            bad = wasm_v128_or(bad, wasm_u8x16_sub_sat(wasm_v128_xor(bytes, block.expected), block.limits));
-            store(to + block.to, wasm_i8x16_swizzle(bytes, block.digits));
-        }
-        if (wasm_v128_any_true(bad)) {
-            return false;
-        }
-        k = to + digits_;
-        return true;
+    // Keeps the digits of the periods from p on while they hold, start
+    // before stop and have reach() bytes before end, at k on, advancing k
+    // past them (writing up to 16 bytes past); returns where it stopped.
+    const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop, const unsigned char* end,
+                                     unsigned char*& k) const noexcept {
+        static_assert(regularLayout::minPeriod == 4 * blockBytes && maxBlocks == 16);
+        return keepPeriods(p, stop, end, k, std::make_index_sequence<maxBlocks - 3>());
     }
 
 private:
@@ -220,6 +211,46 @@ private:
         v128_t digits;
         std::size_t to;
     };
+
+    // keepPeriods with the loop over blocks unrolled for each number of
+    // blocks that a period may have (4 to maxBlocks).
+    template <std::size_t... fewer>
+    const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop, const unsigned char* end,
+                                     unsigned char*& k,
+                                     std::index_sequence<fewer...> /*counts less 4*/) const noexcept {
+        const unsigned char* stopped = p;
+        static_cast<void>(((blocks_ == fewer + 4 && (stopped = keepEach<fewer + 4>(p, stop, end, k), true)) || ...));
+        return stopped;
+    }
+
+    // keepPeriods for periods of `blocks` blocks. The blocks' vectors are
+    // copied first, to be held in registers: read from the layout in the
+    // loop, they would be read again after every store of digits, which
+    // may write anywhere.
+    template <std::size_t blocks>
+    const unsigned char* keepEach(const unsigned char* p, const unsigned char* stop, const unsigned char* end,
+                                  unsigned char*& kept) const noexcept {
+        const std::size_t period = this->period();
+        std::array<Block, blocks> held;
+        std::copy_n(block_.begin(), blocks, held.begin());
+        unsigned char* k = kept;
+        while (p < stop && static_cast<std::size_t>(end - p) >= blocks * blockBytes) {
+            v128_t bad = wasm_i64x2_const(0, 0);
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const Block& block = held[b];
+                const v128_t bytes = load(p + b * blockBytes);
+                bad = wasm_v128_or(bad, wasm_u8x16_sub_sat(wasm_v128_xor(bytes, block.expected), block.limits));
+                store(k + block.to, wasm_i8x16_swizzle(bytes, block.digits));
+            }
+            if (wasm_v128_any_true(bad)) {
+                break;
+            }
+            k += digits_;
+            p += period;
+        }
+        kept = k;
+        return p;
+    }
 
     // Not zero in some byte where block b of a period differs from the
     // pattern: a digit's byte xor '0' is its value (up to 9), a byte equal
@@ -283,9 +314,9 @@ const unsigned char* keepDecoded(const PairTables& tables, RegularLayout& layout
         bool digitsOnly = true;  // whether only regular periods kept bytes here
         while (stop - p >= 16) {
             if (regular) {
-                if (static_cast<std::size_t>(end - p) >= layout.reach() && layout.keep(p, k)) {
-                    p += layout.period();
-                    continue;
+                p = layout.keepPeriods(p, stop, end, k);
+                if (stop - p < 16) {
+                    break;
                 }
                 regular = false;
                 layout.endedAt(p, end);
