@@ -324,20 +324,41 @@ def wordnet_words():
     return found
 
 
-def lexicon_classes(units):
+def seen_classes(classes, counts, rarest):
+    """The classes with each word of SCOWL or of WordNet in lower case that
+    the training text holds made no rarer than its count there says: the
+    class whose cost is the first not below the cost of its share of the
+    words (a word seen once is of SCOWL's size 50, one seen four times of
+    size 10). Names and abbreviations, and the words of the text alone,
+    keep their class."""
+    total = sum(counts.values())
+    seen = {}
+    for word, kind in classes.items():
+        if counts[word] and kind < NAME_CLASS:
+            by_count = math.ceil((cost(counts[word] / total) - rarest) / CLASS_STEP) - 1
+            kind = min(kind, max(0, by_count))
+        seen[word] = kind
+    return seen
+
+
+def lexicon_classes(units, rarest):
     """{word: class} of every listed word, of any length: 0 to 4 by the
     smallest SCOWL size that lists it (10, 20, 35, 40, 50), RARE_CLASS at
     most for those it lists only with an apostrophe, the computing
     words as size 35, WORDNET_CLASS for words that WordNet alone lists in
     lower case, and NAME_CLASS for names and abbreviations that WordNet alone
     lists and for words that occur TEXT_WORD_COUNT times or more in the
-    training text but in no list (of letters alone, with a vowel)."""
+    training text but in no list (of letters alone, with a vowel). A word of
+    SCOWL or of WordNet in lower case that the training text holds, though
+    too seldom to be a common word, takes the class its count there says
+    when that is commoner (seen_classes)."""
     counts = collections.Counter(w for unit in units for w in unit.split())
     classes = {w: NAME_CLASS for w, n in counts.items()
                if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]*[AEIOUY][A-Z]*", w)}
     classes.update(wordnet_words())
     words, apostrophes = scowl_words()
     classes.update(words)
+    classes = seen_classes(classes, counts, rarest)
     for word in apostrophes:
         classes[word] = min(classes.get(word, RARE_CLASS), RARE_CLASS)
     if DROP_NAMES:
@@ -536,7 +557,7 @@ def main():
     triples = triple_costs(units)
     ends = end_costs()
     words, other = word_costs(units)
-    classes = lexicon_classes(units)
+    classes = lexicon_classes(units, max(words.values()))
     longest = max(len(w) for w in words)
     non_word = non_word_costs(triples, ends, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
     class_costs = lexicon_costs(non_word, max(words.values()))

@@ -96,6 +96,11 @@ TEST(Scorer, RealWordBeatsNoWord) {
         {"NITES", 11, {"NITES"}},
         // Another reading is a contraction without its apostrophe (NE'ER).
         {"OFFS", 11, {"OFFS"}},
+        // Another reading is a word that only the word lists know (ASES,
+        // SOT): the training text holds this one, if too seldom to be a
+        // common word.
+        {"TAXA", 11, {"TAXA"}},
+        {"MIN", 11, {"MIN"}},
     };
     for (const Case& c : cases) {
         const std::string text = underShiftZero(c.message, c.shift);
