@@ -517,8 +517,15 @@ TEST(Differential, DecoderRegularLayoutBrokenAtEveryOffset) {
         std::size_t span;  // the offsets broken: two lines, or some words
     };
     const Regular regulars[] = {
-        {{5, 10}, false, 122}, {{5, 10}, true, 124}, {{1, 0}, false, 80},
-        {{0, 0}, false, 80},   {{0, 31}, true, 66},  {{4, 3}, false, 30},
+        {{5, 10}, false, 122},
+        {{5, 10}, true, 124},
+        {{1, 0}, false, 80},
+        {{0, 0}, false, 80},
+        {{0, 31}, true, 66},
+        {{4, 3}, false, 30},
+        // An odd number of digits per period: the pairs straddle its end
+        // every other period.
+        {{0, 63}, false, 128},
     };
     struct Break {
         const char* what;

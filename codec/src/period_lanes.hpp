@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "regular_layout.hpp"
+#include "shuffles.hpp"
 
 namespace vel::kernels::shuffles {
 
@@ -69,17 +72,50 @@ struct PeriodLanes {
             to[lane] = static_cast<std::uint16_t>(kept);
             const std::size_t start = lane * laneBytes;
             const std::size_t count = start >= size ? 0 : std::min(laneBytes, size - start);
-            unsigned char* s = shuffle.data() + start;
-            for (std::size_t i = 0; i < count; ++i) {
-                *s = static_cast<unsigned char>(i);
-                s += expected[start + i] == regularLayout::digitPlace ? 1 : 0;
-            }
-            if (s < shuffle.data() + start + laneBytes) {
-                *s = none;  // (where the last byte of the lane is not a digit)
-            }
-            kept += static_cast<std::size_t>(s - (shuffle.data() + start));
+            // The lane's digits of the period, a bit each, moved to the front
+            // eight places at a time by the shuffles of keepEight. (A turn
+            // comes with nearly every pass, so this is made often.)
+            const auto places =
+                static_cast<unsigned>(digitsOfEight(&expected[start]) | digitsOfEight(&expected[start + 8]) << 8) &
+                ((1U << count) - 1);
+            const unsigned low = places & 0xFFU;
+            const unsigned high = places >> 8;
+            const std::size_t lowCount = bitsOfEight[low];
+            const std::size_t highCount = bitsOfEight[high];
+            // Eight bytes of the first eight's shuffle, then eight of the
+            // second's after its kept bytes (its places plus 8, then none,
+            // where the fill left none past them).
+            unsigned char* const s = shuffle.data() + start;
+            std::memcpy(s, keepEight[low].data(), 8);
+            std::uint64_t second = 0;
+            std::memcpy(&second, keepEight[high].data(), 8);
+            const std::uint64_t past = highCount == 8 ? 0 : ~std::uint64_t{0} << 8 * highCount;
+            second = ((second + 0x0808080808080808ULL) & ~past) | (0x0101010101010101ULL * none & past);
+            std::memcpy(s + lowCount, &second, 8);
+            kept += lowCount + highCount;
         }
         digits = static_cast<std::uint32_t>(kept);
+    }
+
+    // The bits set in each byte.
+    static constexpr auto bitsOfEight = [] {
+        std::array<std::uint8_t, 256> bits{};
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            bits[mask] = static_cast<std::uint8_t>(std::popcount(mask));
+        }
+        return bits;
+    }();
+
+    // A bit for each of the eight places from p on that is a digit's.
+    static std::uint64_t digitsOfEight(const unsigned char* p) noexcept {
+        static_assert(std::endian::native == std::endian::little, "the vector kernels are for x86-64");
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+        const std::uint64_t x = word ^ 0x0101010101010101ULL * regularLayout::digitPlace;
+        // The high bit of each byte that is zero, the digits' (no carries).
+        const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
+        return (zero >> 7) * 0x0102040810204080ULL >> 56;
     }
 
     // The high bit of a byte whose place it does not fit, as the vector

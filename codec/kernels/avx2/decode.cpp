@@ -177,10 +177,13 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
     static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
     const auto symbolOfDigits = tableOf<3>(tables.symbolOfValue.data());
-    const __m256i cycle = _mm256_set1_epi8(static_cast<char>(digitPairCycle));
+    __m256i cycle = _mm256_set1_epi8(static_cast<char>(digitPairCycle));
+    __m256i tooLarge = _mm256_set1_epi8(0x80 - 10);
+    // Held in registers: GCC would make them again in the loop, three
+    // instructions each.
+    __asm__("" : "+x"(cycle), "+x"(tooLarge));
     const __m256i weights = _mm256_set1_epi16(indexWeights);
     const __m256i zeros = _mm256_set1_epi8('0');
-    const __m256i tooLarge = _mm256_set1_epi8(0x80 - 10);
     const auto load = [&](std::size_t at) VEL_AVX2_TARGET {
         return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at)), zeros);
     };
@@ -235,7 +238,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
 
 // Input bytes whose kept bytes are decoded before the next are kept: the
 // kept bytes stay in the first level of cache between the two.
-constexpr std::size_t fusedChunk = 2048;
+constexpr std::size_t fusedChunk = 8192;
 
 using shuffles::PeriodLanes;
 
