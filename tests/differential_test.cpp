@@ -587,10 +587,10 @@ TEST(Differential, DecoderRegularLayoutOfEveryLength) {
     // at least 64 bytes) spans each number of 16-byte blocks from 4 to 16,
     // so each length of period a kernel checks is checked, broken now and
     // then at another phase.
-    const Layout layouts[] = {{1, 0}, {1, 2},  {1, 1}, {1, 3},  {1, 30}, {1, 4}, {3, 36},
-                              {1, 5}, {4, 36}, {1, 6}, {5, 35}, {1, 7},  {6, 36}};
+    const Layout everyLength[] = {{1, 0}, {1, 2},  {1, 1}, {1, 3},  {1, 30}, {1, 4}, {3, 36},
+                                  {1, 5}, {4, 36}, {1, 6}, {5, 35}, {1, 7},  {6, 36}};
     std::mt19937_64 random(412);
-    for (const Layout& layout : layouts) {
+    for (const Layout& layout : everyLength) {
         std::string text(60000, ' ');
         for (char& c : text) {
             c = static_cast<char>('A' + random() % 26);
