@@ -180,7 +180,7 @@ public:
     [[nodiscard]] bool holds(const unsigned char* p) const noexcept {
         v128_t bad = wasm_i64x2_const(0, 0);
         for (std::size_t b = 0; b < blocks_; ++b) {
-            bad = wasm_v128_or(bad, mismatch(load(p + b * blockBytes), b));
+            bad = wasm_v128_or(bad, mismatch(load(p + b * blockBytes), block_[b]));
         }
         return !wasm_v128_any_true(bad);
     }
@@ -239,7 +239,7 @@ private:
             for (std::size_t b = 0; b < blocks; ++b) {
                 const Block& block = held[b];
                 const v128_t bytes = load(p + b * blockBytes);
-                bad = wasm_v128_or(bad, wasm_u8x16_sub_sat(wasm_v128_xor(bytes, block.expected), block.limits));
+                bad = wasm_v128_or(bad, mismatch(bytes, block));
                 store(k + block.to, wasm_i8x16_swizzle(bytes, block.digits));
             }
             if (wasm_v128_any_true(bad)) {
@@ -252,11 +252,11 @@ private:
         return p;
     }
 
-    // Not zero in some byte where block b of a period differs from the
+    // Not zero in some byte where a block of a period differs from the
     // pattern: a digit's byte xor '0' is its value (up to 9), a byte equal
     // to the pattern's gives 0, and anything else more.
-    [[nodiscard]] v128_t mismatch(v128_t bytes, std::size_t b) const noexcept {
-        return wasm_u8x16_sub_sat(wasm_v128_xor(bytes, block_[b].expected), block_[b].limits);
+    [[nodiscard]] static v128_t mismatch(v128_t bytes, const Block& block) noexcept {
+        return wasm_u8x16_sub_sat(wasm_v128_xor(bytes, block.expected), block.limits);
     }
 
     // Makes the blocks of the phase taken.
