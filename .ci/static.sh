@@ -83,7 +83,7 @@ cppcheck_pid=$!
 # - The generated tables are read without the static analyzer.
 wasm_sysroot=$(em-config CACHE 2>/dev/null)/sysroot
 wasm_line="-- -std=c++20 --target=wasm32-unknown-emscripten -msimd128 -DEMSCRIPTEN -D_LIBCPP_ABI_VERSION=2
-  --sysroot=$wasm_sysroot -Xclang -iwithsysroot/include/compat -Icodec/src -Icodec/include -Icodec/internal
+  --sysroot=$wasm_sysroot -Xclang -iwithsysroot/include/compat -Icodec/src -Icodec/include
   -I$build/codec/include"
 jobs=$build/clang-tidy.jobs
 : >"$jobs"

@@ -54,10 +54,10 @@ included=(-I"$gtest/include" -Icodec/include -I"$build/codec/include" -Icli/incl
     done
 } | xargs -P "$(nproc)" -L 1 "${mingw[@]}"
 {
-    echo -o "$build/file_size.exe" "$objects/file_size.o" "$build/cli/libcli.a"
+    echo -o "$build/file_size.exe" "$objects/file_size.o" "$build/cli/libvel_cli.a"
     for test in "${codecTests[@]}"; do
         echo -o "$build/$test.exe" "$objects/$test.o" "$objects/reference.o" "$objects/feeding.o" \
-            "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel.a" "$build/cli/libcli.a"
+            "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel.a" "$build/cli/libvel_cli.a"
     done
 } | xargs -P "$(nproc)" -L 1 "${mingw[@]}"
 
@@ -124,43 +124,13 @@ velcrack="timeout 60 $wine $work/bin/velcrack.exe"
 packName=$(timeout 60 "$wine" winepath -w "$work/bin/velpack.exe" </dev/null 2>/dev/null | tr -d '\r')
 unpackName=$(timeout 60 "$wine" winepath -w "$work/bin/velunpack.exe" </dev/null 2>/dev/null | tr -d '\r')
 
+# The usage screens kept once in tests/expected/, "%s" where the program's
+# name goes.
 usage() {
-    local name=$1 tab=$'\t'
-    printf 'Usage: %s [options] <<< "String"\n       %s [options] < file.txt\n       echo "string" | %s [options]\n' \
-        "$name" "$name" "$name"
-    if [[ $name == *velunpack* ]]; then
-        cat <<EOF
-
-Description:
-  A companion program to veltrane, intended to make easy work of decrypting very basic ciphers for veltrane projects using the logic of velpack.
-
-Options:
-  -s int
-    ${tab}Shift amount for the cipher
-
-Examples:
-  $name -s 2 <<< "22101 12102 11210 20302 22072 122"
-  $name -s 16 < file.txt
-EOF
-    else
-        cat <<EOF
-
-Description:
-  A companion program to veltrane, intended to make easy work of making very basic ciphers for veltrane projects.
-
-Options:
-  -g int
-    ${tab}Group size for output formatting -- '-g 5' will output numbers in groups of 5
-  -l int
-    ${tab}Line size by number of groups -- '-l 4' will split to a new line after every 4th group
-  -s int
-    ${tab}Shift amount for the cipher -- '-s 2' will encode A as 03 instead of 01
-
-Examples:
-  $name -s 2 -g 4 <<< "This is a test"
-  $name -s 16 -g 5 -l 4 < file.txt | veltrane -r
-EOF
-    fi
+    local name=$1 program=${1##*[\\/]} screen
+    program=${program%.exe}
+    screen=$(<"tests/expected/$program.usage")
+    printf '%s' "${screen//%s/"$name"}"
 }
 packUsage=$(usage "$packName")$'\n'
 unpackUsage=$(usage "$unpackName")$'\n'

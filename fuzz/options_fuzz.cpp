@@ -18,9 +18,9 @@
 #include "cli/integer.hpp"
 #include "cli/options.hpp"
 #include "cli/printable.hpp"
-#include "cli/programs.hpp"
 #include "cli/quote.hpp"
 #include "cli/usage.hpp"
+#include "programs/options.hpp"
 
 namespace {
 
@@ -262,10 +262,10 @@ std::string show(const std::vector<std::string>& words) {
 }
 
 void checkProgram(const std::string& name, const std::vector<std::string>& arguments, bool encoder) {
-    cli::EncoderOptions encoderValues;
-    cli::DecoderOptions decoderValues;
+    programs::EncoderOptions encoderValues;
+    programs::DecoderOptions decoderValues;
     const cli::OptionSet options =
-        encoder ? cli::registerEncoderOptions(encoderValues) : cli::registerDecoderOptions(decoderValues);
+        encoder ? programs::registerEncoderOptions(encoderValues) : programs::registerDecoderOptions(decoderValues);
     std::vector<ModelOption> model;
     model.reserve(options.size());
     for (const cli::Option& option : options) {
@@ -308,7 +308,7 @@ void checkProgram(const std::string& name, const std::vector<std::string>& argum
         }
     }
     // The usage screen names the program in its first and last lines.
-    const std::string usage = cli::usageText(name, options, encoder ? cli::encoderText : cli::decoderText);
+    const std::string usage = cli::usageText(name, options, encoder ? programs::encoderText : programs::decoderText);
     const std::string firstLine = "Usage: " + name + " [options] <<< \"String\"\n";
     const std::string lastLine =
         encoder ? "  " + name + " -s 16 -g 5 -l 4 < file.txt | veltrane -r\n" : "  " + name + " -s 16 < file.txt\n";

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -140,10 +142,18 @@ TEST(Codec, OneShotCallsGiveWhatTheProgramsGive) {
     EXPECT_THROW(static_cast<void>(vel::encode("a", {.kernel = "no such kernel"})), std::invalid_argument);
 }
 
-TEST(Codec, VersionOfTheProject) {
-    EXPECT_EQ(vel::version(), VEL_PROJECT_VERSION);
+// The version that the library reports is the one its macros give, and the
+// newest that NEWS.md describes (a heading "## MAJOR.MINOR.PATCH", after
+// any "## Unreleased").
+TEST(Codec, VersionIsTheNewestInTheNews) {
     EXPECT_EQ(vel::version(), std::to_string(VEL_VERSION_MAJOR) + "." + std::to_string(VEL_VERSION_MINOR) + "." +
                                   std::to_string(VEL_VERSION_PATCH));
+    std::ifstream news(VEL_NEWS_PATH);
+    ASSERT_TRUE(news) << VEL_NEWS_PATH;
+    std::string line;
+    while (std::getline(news, line) && !(line.starts_with("## ") && line.size() > 3 && std::isdigit(line[3]) != 0)) {
+    }
+    EXPECT_EQ(line.substr(3, line.find_first_of(" \t", 3) - 3), vel::version()) << line;
 }
 
 // The loop of the header's example, for either coder: feed until done,

@@ -97,38 +97,6 @@ TEST(Velcrack, EmptyInputAndInputWithoutPairs) {
     }
 }
 
-TEST(Velcrack, UsageScreenAndOptionErrors) {
-    process::Run help;
-    help.arguments = {"-h"};
-    const std::string usage = process::run(velcrack, help).err;
-    EXPECT_EQ(usage.substr(0, usage.find('\n')), "Usage: " + velcrack + " [options] <<< \"String\"");
-    EXPECT_NE(usage.find("\nOptions:\n  -n int\n    \tNumber of shifts to list"), std::string::npos) << usage;
-    EXPECT_NE(usage.find(" (default 3)\n\nExamples:\n  " + velcrack + " <<< \"24212 82831 16023 13428 20\"\n  " +
-                         velcrack + " -n 1 < file.txt\n"),
-              std::string::npos)
-        << usage;
-    const std::pair<std::vector<std::string>, std::string> errors[] = {
-        {{"-s", "2"}, "flag provided but not defined: -s\n"},
-        {{"-n"}, "flag needs an argument: -n\n"},
-        {{"-n", "three"}, "invalid value \"three\" for flag -n: parse error\n"},
-        {{"-n", "9223372036854775808"}, "invalid value \"9223372036854775808\" for flag -n: value out of range\n"},
-    };
-    for (const auto& [arguments, message] : errors) {
-        const auto result = process::run(velcrack, arguments, "01");
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, message + usage);
-        EXPECT_EQ(result.status, 2);
-    }
-    for (const Input device : {Input::terminal, Input::nullDevice}) {
-        process::Run how;
-        how.inputKind = device;
-        const auto refused = process::run(velcrack, how);
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, usage);
-        EXPECT_EQ(refused.status, 1);
-    }
-}
-
 TEST(Velcrack, ReadAndWriteErrorsAreReported) {
     struct FailureCase {
         Input input;

@@ -38,9 +38,8 @@ TEST(KernelEnvironment, TheAutomaticChoiceTakesIt) {
     } else {
         for (const std::string& message :
              {refusal<vel::Encoder>(vel::EncoderSettings{}), refusal<vel::Decoder>(vel::DecoderSettings{})}) {
-            EXPECT_NE(message.find("'" + named + "'"), std::string::npos) << message;
-            EXPECT_NE(message.find("VEL_KERNEL"), std::string::npos) << message;
-            EXPECT_NE(message.find("is not built in"), std::string::npos) << message;
+            EXPECT_TRUE(message.starts_with("VEL_KERNEL: kernel \"" + named + "\" is not built into this program; "))
+                << message;
         }
     }
     // A kernel named in the settings comes first.
@@ -50,15 +49,16 @@ TEST(KernelEnvironment, TheAutomaticChoiceTakesIt) {
 
 TEST(KernelEnvironment, ARefusalNamesTheKernelOfTheSettings) {
     const std::string message = refusal<vel::Encoder>(vel::EncoderSettings{.kernel = "no such kernel"});
-    EXPECT_NE(message.find("'no such kernel' is not built in"), std::string::npos) << message;
-    EXPECT_EQ(message.find("VEL_KERNEL"), std::string::npos) << message;
+    EXPECT_TRUE(message.starts_with("kernel \"no such kernel\" is not built into this program; ")) << message;
     // A kernel built here that this processor does not run, if there is one.
     const auto kernels = vel::builtKernels();
     const auto idle =
         std::find_if(kernels.begin(), kernels.end(), [](std::string_view k) { return !vel::kernelRuns(k); });
     if (idle != kernels.end()) {
         const std::string refused = refusal<vel::Decoder>(vel::DecoderSettings{.kernel = *idle});
-        EXPECT_NE(refused.find("does not run on this processor"), std::string::npos) << refused;
+        EXPECT_TRUE(
+            refused.starts_with("kernel \"" + std::string(*idle) + "\" is built in but does not run on this processor"))
+            << refused;
     }
 }
 

@@ -1,17 +1,21 @@
-// Why the programs refuse the kernel that VEL_KERNEL names: the codec's
-// account of each kernel on this processor, the features that the x86-64
-// kernels need, judged on made-up processors, and the wording built from
+// Why the codec refuses a kernel (the words that the programs print for the
+// kernel that VEL_KERNEL names): the codec's account of each kernel on this
+// processor, the features that the x86-64 kernels need, judged on made-up
+// processors and on this one as Linux sees it, and the wording built from
 // them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "coding/coding.hpp"
+#include "kernel_availability.hpp"
 #include "vel/codec.hpp"
-#include "vel/kernel_availability.hpp"
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include "x86_features.hpp"
 #define VEL_TEST_X86 1
@@ -106,16 +110,31 @@ TEST(X86Features, WhatEachKernelLacks) {
     }
 }
 
-// On this processor, the account of each x86-64 kernel is what its needs
-// and the features read say.
-TEST(X86Features, AccountOfThisProcessor) {
-    const x86::FeatureSet has = x86::readFeatureSet();
-    for (const auto& [name, needs] : {std::pair{"avx2", x86::avx2Needs}, std::pair{"avx512", x86::avx512Needs},
-                                      std::pair{"avx512bw", x86::avx512bwNeeds}}) {
-        const auto here = vel::internal::kernelAvailability(name);
-        if (here.built) {
-            EXPECT_EQ(here.lacks, here.runs ? Names{} : x86::lacking(has, needs)) << name;
-            EXPECT_EQ(here.runs, (has & needs) == needs) << name;
+// On this processor, each x86-64 kernel runs exactly when Linux says that
+// the processor has what it needs (the flags of /proc/cpuinfo, which Linux
+// clears for state that it does not save).
+TEST(X86Features, AgreeWithLinux) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && !line.starts_with("flags")) {
+    }
+    if (line.empty()) {
+        GTEST_SKIP() << "no /proc/cpuinfo with flags here";
+    }
+    std::istringstream words(line.substr(line.find(':') + 1));
+    const std::vector<std::string> flags{std::istream_iterator<std::string>(words), {}};
+    const auto has = [&](std::initializer_list<const char*> needed) {
+        return std::all_of(needed.begin(), needed.end(), [&](const char* flag) {
+            return std::find(flags.begin(), flags.end(), flag) != flags.end();
+        });
+    };
+    const bool avx2 = has({"popcnt", "bmi1", "bmi2", "avx2"});
+    const bool avx512bw = avx2 && has({"avx512f", "avx512bw", "avx512vl"});
+    const bool avx512 = avx512bw && has({"avx512vbmi", "avx512_vbmi2", "avx512_bitalg"});
+    for (const auto& [name, expected] :
+         {std::pair{"avx2", avx2}, std::pair{"avx512bw", avx512bw}, std::pair{"avx512", avx512}}) {
+        if (std::find(vel::builtKernels().begin(), vel::builtKernels().end(), name) != vel::builtKernels().end()) {
+            EXPECT_EQ(vel::kernelRuns(name), expected) << name;
         }
     }
 }
@@ -125,38 +144,62 @@ TEST(KernelRefusal, SaysWhyAndWhatRuns) {
     const Names running = {"avx2", "portable", "plain"};
     const struct {
         const char* name;
-        bool built;
-        Names lacks;
-        Names running;
+        bool fromEnvironment;
+        vel::internal::KernelAvailability here;
         std::string said;
     } cases[] = {
         {"avx512",
          true,
-         {"AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG"},
-         running,
-         "kernel \"avx512\" is built in but does not run on this processor: it needs AVX512-VBMI, AVX512-VBMI2 and "
-         "AVX512-BITALG; kernels that run here: avx2, portable, plain"},
+         {true, false, {"AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG"}, running},
+         "VEL_KERNEL: kernel \"avx512\" is built in but does not run on this processor: it needs AVX512-VBMI, "
+         "AVX512-VBMI2 and AVX512-BITALG; kernels that run here: avx2, portable, plain"},
         {"avx512",
-         true,
-         {"ZMM registers saved by the operating system"},
-         running,
+         false,
+         {true, false, {"ZMM registers saved by the operating system"}, running},
          "kernel \"avx512\" is built in but does not run on this processor: it needs ZMM registers saved by the "
          "operating system; kernels that run here: avx2, portable, plain"},
         {"avx2",
          true,
-         {},
-         {"portable", "plain"},
-         "kernel \"avx2\" is built in but does not run on this processor; kernels that run here: portable, plain"},
-        {"neon",
-         false,
-         {},
-         running,
-         "kernel \"neon\" is not built into this program; kernels that run here: avx2, "
+         {true, false, {}, {"portable", "plain"}},
+         "VEL_KERNEL: kernel \"avx2\" is built in but does not run on this processor; kernels that run here: "
          "portable, plain"},
-        {"\x01", false, {}, {"plain"}, "kernel \"\\x01\" is not built into this program; kernels that run here: plain"},
+        {"neon",
+         true,
+         {false, false, {}, running},
+         "VEL_KERNEL: kernel \"neon\" is not built into this program; kernels that run here: avx2, portable, plain"},
+        {"\x01\"\\\xC3\xA9",
+         false,
+         {false, false, {}, {"plain"}},
+         "kernel \"\\x01\\\"\\\\\\xc3\\xa9\" is not built into this program; kernels that run here: plain"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(coding::kernelRefusal(c.name, c.built, c.lacks, c.running), c.said) << c.name;
+        EXPECT_EQ(vel::internal::kernelRefusal(c.name, c.fromEnvironment, c.here), c.said) << c.name;
+    }
+}
+
+// The coders throw the refusal, one line, with the kernels that do run.
+TEST(KernelRefusal, ThrownByTheCoders) {
+    std::string running;
+    for (const std::string_view name : vel::builtKernels()) {
+        if (vel::kernelRuns(name)) {
+            running += (running.empty() ? "" : ", ") + std::string(name);
+        }
+    }
+    for (const char* name : {"sse9", "Portable"}) {
+        const std::string said =
+            "kernel \"" + std::string(name) + "\" is not built into this program; kernels that run here: " + running;
+        try {
+            vel::Encoder encoder(vel::EncoderSettings{0, 0, 0, name});
+            ADD_FAILURE() << name << " was not refused";
+        } catch (const std::invalid_argument& refusal) {
+            EXPECT_EQ(refusal.what(), said);
+        }
+        try {
+            vel::Decoder decoder(vel::DecoderSettings{0, name});
+            ADD_FAILURE() << name << " was not refused";
+        } catch (const std::invalid_argument& refusal) {
+            EXPECT_EQ(refusal.what(), said);
+        }
     }
 }
 

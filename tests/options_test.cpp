@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/programs.hpp"
+#include "programs/options.hpp"
 
 namespace {
 
@@ -13,12 +13,12 @@ using cli::ParseOutcome;
 
 struct Parsed {
     cli::ParseResult result;
-    cli::EncoderOptions values;
+    programs::EncoderOptions values;
 };
 
 Parsed parseEncoder(const std::vector<const char*>& arguments) {
     Parsed parsed;
-    const cli::OptionSet options = cli::registerEncoderOptions(parsed.values);
+    const cli::OptionSet options = programs::registerEncoderOptions(parsed.values);
     parsed.result = cli::parseArguments(options, arguments);
     return parsed;
 }
@@ -110,8 +110,8 @@ TEST(ParseArguments, ErrorMessages) {
 }
 
 TEST(ParseArguments, DecoderKnowsOnlyTheShift) {
-    cli::DecoderOptions values;
-    const cli::OptionSet options = cli::registerDecoderOptions(values);
+    programs::DecoderOptions values;
+    const cli::OptionSet options = programs::registerDecoderOptions(values);
     const std::vector<const char*> shift = {"-s", "16"};
     EXPECT_EQ(cli::parseArguments(options, shift).outcome, ParseOutcome::proceed);
     EXPECT_EQ(values.shift, 16);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected.hpp"
 #include "process.hpp"
 #include "reference.hpp"
 #include "vel/codec.hpp"
@@ -26,37 +27,51 @@ using process::Output;
 const std::string velpack = VELPACK_PATH;
 const std::string velunpack = VELUNPACK_PATH;
 
-std::string usageOf(const std::string& program) {
-    process::Run how;
-    how.arguments = {"-h"};
-    return process::run(program, how).err;
+const std::string velcrack = VELCRACK_PATH;
+
+// The usage screen that tests/expected/ keeps for the program at path, with
+// its path as its name, as the tests run it.
+std::string usageOf(const std::string& path) {
+    return expected::usage(path.substr(path.find_last_of('/') + 1), path);
 }
 
-struct InputCase {
-    Input kind;
-    std::string input;
-    std::string out;
-};
-
-TEST(Velpack, EveryKindOfStandardInput) {
-    const InputCase cases[] = {
-        {Input::pipe, "This is a test\n", "2210 1121 0211 2102 0302 2207 2122\n"},
-        {Input::file, "This is a test\nsecond line\n", "2210 1121 0211 2102 0302 2207 2122\n"},
-        {Input::pipe, "This is a test", "2210 1121 0211 2102 0302 2207 2122\n"},
-        {Input::file, "", "\n"},
-        {Input::pipe, "", "\n"},
-        {Input::pipe, "\nThis is a test\n", "\n"},
-        {Input::pipe, std::string("Th\0is is a test\n", 16), "2210 1121 0211 2102 0302 2207 2122\n"},
+// velpack takes the first line, velunpack all of its input, from every
+// kind of standard input.
+TEST(AllPrograms, EveryKindOfStandardInput) {
+    const struct {
+        const std::string& program;
+        Input kind;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {velpack, Input::pipe, "This is a test\n", "2210 1121 0211 2102 0302 2207 2122\n"},
+        {velpack, Input::file, "This is a test\nsecond line\n", "2210 1121 0211 2102 0302 2207 2122\n"},
+        {velpack, Input::pipe, "This is a test", "2210 1121 0211 2102 0302 2207 2122\n"},
+        {velpack, Input::file, "", "\n"},
+        {velpack, Input::pipe, "", "\n"},
+        {velpack, Input::pipe, "\nThis is a test\n", "\n"},
+        {velpack, Input::pipe, std::string("Th\0is is a test\n", 16), "2210 1121 0211 2102 0302 2207 2122\n"},
+        {velunpack, Input::pipe, "22101 12102 11210 20302 22072 122\n", "THIS IS A TEST\n"},
+        {velunpack, Input::file, "2210 1121\r\n0211 2102\r\n0302 2207\r\n2122\r\n", "THIS IS A TEST\n"},
+        {velunpack, Input::file, "", "\n"},
+        {velunpack, Input::pipe, "", "\n"},
+        {velunpack, Input::pipe,
+         std::string("01\0"
+                     "02",
+                     5),
+         "9\n"},  // 01 under shift 2; the NUL pairs with 0
     };
     for (const auto& c : cases) {
         process::Run how;
-        how.arguments = {"-s", "2", "-g", "4"};
+        how.arguments =
+            c.program == velpack ? std::vector<std::string>{"-s", "2", "-g", "4"} : std::vector<std::string>{"-s", "2"};
         how.input = c.input;
         how.inputKind = c.kind;
-        const auto result = process::run(velpack, how);
-        EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.input);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
+        const auto result = process::run(c.program, how);
+        const std::string where = c.program + " " + ::testing::PrintToString(c.input);
+        EXPECT_EQ(result.out, c.out) << where;
+        EXPECT_EQ(result.err, "") << where;
+        EXPECT_EQ(result.status, 0) << where;
     }
 }
 
@@ -481,48 +496,50 @@ TEST(Failures, RunningOutOfMemoryIsReported) {
     }
 }
 
-TEST(Velunpack, EveryKindOfStandardInput) {
-    const InputCase cases[] = {
-        {Input::pipe, "22101 12102 11210 20302 22072 122\n", "THIS IS A TEST\n"},
-        {Input::file, "2210 1121\r\n0211 2102\r\n0302 2207\r\n2122\r\n", "THIS IS A TEST\n"},
-        {Input::file, "", "\n"},
-        {Input::pipe, "", "\n"},
-        {Input::pipe,
-         std::string("01\0"
-                     "02",
-                     5),
-         "9\n"},  // 01 under shift 2; the NUL pairs with 0
-    };
-    for (const auto& c : cases) {
-        process::Run how;
-        how.arguments = {"-s", "2"};
-        how.input = c.input;
-        how.inputKind = c.kind;
-        const auto result = process::run(velunpack, how);
-        EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.input);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
+// Each program's usage screen on request, with its option errors, and
+// after refusing a terminal or the null device as standard input.
+TEST(AllPrograms, UsageScreenAndOptionErrors) {
+    const std::pair<const std::string&, std::vector<std::string>> requests[] = {
+        {velpack, {"-h"}}, {velunpack, {"--help"}}, {velcrack, {"-h=true"}}};
+    for (const auto& [program, arguments] : requests) {
+        const auto result = process::run(program, arguments, "01");
+        EXPECT_EQ(result.out, "") << program;
+        EXPECT_EQ(result.err, usageOf(program)) << program;
+        EXPECT_EQ(result.status, 0) << program;
     }
-}
-
-TEST(Velunpack, UsageScreenAndOptionErrors) {
-    const std::string usage = usageOf(velunpack);
-    EXPECT_EQ(usage.substr(usage.find("Options:")),
-              "Options:\n  -s int\n    \tShift amount for the cipher\n\nExamples:\n  " + velunpack +
-                  " -s 2 <<< \"22101 12102 11210 20302 22072 122\"\n  " + velunpack + " -s 16 < file.txt\n");
-    const auto group = process::run(velunpack, {"-g", "4"}, "01");
-    EXPECT_EQ(group.err, "flag provided but not defined: -g\n" + usage);
-    EXPECT_EQ(group.status, 2);
-    const auto range = process::run(velunpack, {"-s", "-9223372036854775809"}, "01");
-    EXPECT_EQ(range.err, "invalid value \"-9223372036854775809\" for flag -s: value out of range\n" + usage);
-    EXPECT_EQ(range.status, 2);
-    for (const Input device : {Input::terminal, Input::nullDevice}) {
-        process::Run how;
-        how.inputKind = device;
-        const auto refused = process::run(velunpack, how);
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, usage);
-        EXPECT_EQ(refused.status, 1);
+    const struct {
+        const std::string& program;
+        std::vector<std::string> arguments;
+        std::string message;
+    } errors[] = {
+        {velpack, {"-n", "3"}, "flag provided but not defined: -n\n"},
+        {velunpack, {"-g", "4"}, "flag provided but not defined: -g\n"},
+        {velunpack,
+         {"-s", "-9223372036854775809"},
+         "invalid value \"-9223372036854775809\" for flag -s: value out of range\n"},
+        {velcrack, {"-s", "2"}, "flag provided but not defined: -s\n"},
+        {velcrack, {"-n"}, "flag needs an argument: -n\n"},
+        {velcrack, {"-n", "three"}, "invalid value \"three\" for flag -n: parse error\n"},
+        {velcrack,
+         {"-n", "9223372036854775808"},
+         "invalid value \"9223372036854775808\" for flag -n: value out of range\n"},
+    };
+    for (const auto& c : errors) {
+        const auto result = process::run(c.program, c.arguments, "01");
+        const std::string where = c.program + " " + ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.out, "") << where;
+        EXPECT_EQ(result.err, c.message + usageOf(c.program)) << where;
+        EXPECT_EQ(result.status, 2) << where;
+    }
+    for (const std::string& program : {velpack, velunpack, velcrack}) {
+        for (const Input device : {Input::terminal, Input::nullDevice}) {
+            process::Run how;
+            how.inputKind = device;
+            const auto refused = process::run(program, how);
+            EXPECT_EQ(refused.out, "") << program;
+            EXPECT_EQ(refused.err, usageOf(program)) << program;
+            EXPECT_EQ(refused.status, 1) << program;
+        }
     }
 }
 
@@ -531,7 +548,6 @@ TEST(Velunpack, UsageScreenAndOptionErrors) {
 // whose kernel does not run here, ends each program with status 2 and
 // nothing on standard output.
 TEST(AllPrograms, KernelNamedByTheEnvironment) {
-    const std::string velcrack = VELCRACK_PATH;
     const auto runWith = [](const std::string& program, std::vector<std::string> arguments, const std::string& input,
                             const std::string& kernel) {
         process::Run how;

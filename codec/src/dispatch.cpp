@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "kernel.hpp"
+#include "kernel_availability.hpp"
 #include "vel/codec.hpp"
-#include "vel/kernel_availability.hpp"
 
 namespace vel {
 namespace kernels {
@@ -61,22 +61,7 @@ const Kernel& forCoder(std::string_view name) {
     if (const Kernel* kernel = choose(name)) {
         return *kernel;
     }
-    const internal::KernelAvailability here = internal::kernelAvailability(name);
-    std::string what = "kernel '";
-    what += name;
-    what += fromEnvironment ? "' (named by VEL_KERNEL)" : "'";
-    what += here.built ? " does not run on this processor" : " is not built in";
-    for (std::size_t i = 0; i < here.lacks.size(); ++i) {
-        what += (i == 0 ? ": it needs " : i + 1 == here.lacks.size() ? " and " : ", ");
-        what += here.lacks[i];
-    }
-    what += " (kernels that run here:";
-    for (std::size_t i = 0; i < here.running.size(); ++i) {
-        what += (i == 0 ? " " : ", ");
-        what += here.running[i];
-    }
-    what += ')';
-    throw std::invalid_argument(what);
+    throw std::invalid_argument(internal::kernelRefusal(name, fromEnvironment, internal::kernelAvailability(name)));
 }
 
 }  // namespace kernels
@@ -114,6 +99,56 @@ KernelAvailability kernelAvailability(std::string_view name) {
         }
     }
     return here;
+}
+
+namespace {
+
+// "A", "A and B", "A, B and C" (lastSeparator " and "), or all separated
+// by ", ".
+std::string listed(std::span<const std::string_view> names, std::string_view lastSeparator) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == names.size() ? lastSeparator : ", ";
+        }
+        list += names[i];
+    }
+    return list;
+}
+
+std::string quoted(std::string_view text) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4U];
+            out += hex[byte & 0xFU];
+        }
+    }
+    return out + '"';
+}
+
+}  // namespace
+
+std::string kernelRefusal(std::string_view name, bool fromEnvironment, const KernelAvailability& here) {
+    std::string why = fromEnvironment ? "VEL_KERNEL: kernel " : "kernel ";
+    why += quoted(name);
+    if (!here.built) {
+        why += " is not built into this program";
+    } else {
+        why += " is built in but does not run on this processor";
+        if (!here.lacks.empty()) {
+            why += ": it needs " + listed(here.lacks, " and ");
+        }
+    }
+    return why + "; kernels that run here: " + listed(here.running, ", ");
 }
 
 }  // namespace internal

@@ -23,8 +23,8 @@
 
 #include "cli/integer.hpp"
 #include "cli/options.hpp"
-#include "cli/programs.hpp"
 #include "crack/scorer.hpp"
+#include "programs/options.hpp"
 #include "vel/codec.hpp"
 
 #ifdef __EMSCRIPTEN__
@@ -92,7 +92,7 @@ private:
 
 // The options of velpack; velunpack's -s is the same flag with the same
 // parsing, so one set serves both.
-cli::EncoderOptions options;
+programs::EncoderOptions options;
 
 std::optional<vel::Encoder> encoder;
 std::optional<vel::Decoder> decoder;
@@ -181,8 +181,8 @@ VELWEB_EXPORT int velweb_option(int field, const char* text, std::size_t length)
     if (field < 0 || field >= static_cast<int>(flags.size())) {
         return 1;
     }
-    cli::EncoderOptions values;
-    const cli::OptionSet set = cli::registerEncoderOptions(values);
+    programs::EncoderOptions values;
+    const cli::OptionSet set = programs::registerEncoderOptions(values);
     const std::string value(text, length);
     const std::array<const char*, 2> arguments = {flags[static_cast<std::size_t>(field)].data(), value.c_str()};
     const cli::ParseResult parsed = length == 0 ? cli::ParseResult{} : cli::parseArguments(set, arguments);

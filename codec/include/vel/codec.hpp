@@ -76,8 +76,13 @@
 //   from any thread.
 // - Errors. feed, finish and reset never fail, and throw only on a
 //   moved-from coder (above); the constructors throw std::invalid_argument
-//   for a kernel that is not built or does not run here (its message names
-//   it) and std::bad_alloc when memory runs out.
+//   for a kernel that is not built or does not run here and std::bad_alloc
+//   when memory runs out. The message of the refusal is one line, the one
+//   that the programs print after their name, for example
+//     VEL_KERNEL: kernel "avx512" is built in but does not run on this
+//     processor: it needs AVX512-VBMI, AVX512-VBMI2 and AVX512-BITALG;
+//     kernels that run here: avx512bw, avx2, portable, plain
+//   ("VEL_KERNEL: " only where the environment named the kernel).
 #pragma once
 
 #if !defined(__cplusplus) || (__cplusplus < 202002L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 202002L))

@@ -5,22 +5,21 @@
 
 #include "cli/frontend.hpp"
 #include "cli/io.hpp"
-#include "cli/programs.hpp"
 #include "cli/run.hpp"
 #include "cli/stream.hpp"
-#include "coding/coding.hpp"
+#include "programs/coding.hpp"
+#include "programs/options.hpp"
 #include "vel/codec.hpp"
 
 namespace {
 
 int run(int argc, char** argv) {
-    cli::EncoderOptions options;
+    programs::EncoderOptions options;
     const std::string name =
-        cli::startUp(argc, argv, "velpack", cli::registerEncoderOptions(options), cli::encoderText);
+        cli::startUp(argc, argv, "velpack", programs::registerEncoderOptions(options), programs::encoderText);
 
-    const std::string kernel = coding::kernelFromEnvironment(name);
-    const vel::EncoderSettings settings{options.shift, options.groupSize, options.lineSize, kernel};
-    vel::Encoder encoder(settings);
+    const vel::EncoderSettings settings{options.shift, options.groupSize, options.lineSize, {}};
+    vel::Encoder encoder = programs::makeEncoder(name, settings);
     const auto bound = [&](std::uint64_t size) { return vel::encodedSizeBound(size, settings); };
     cli::OutputBuffer out;
     const auto fileSize = cli::standardInputFileSize();

@@ -4,20 +4,19 @@
 
 #include "cli/frontend.hpp"
 #include "cli/io.hpp"
-#include "cli/programs.hpp"
 #include "cli/run.hpp"
-#include "coding/coding.hpp"
+#include "programs/coding.hpp"
+#include "programs/options.hpp"
 
 namespace {
 
 int run(int argc, char** argv) {
-    cli::DecoderOptions options;
+    programs::DecoderOptions options;
     const std::string name =
-        cli::startUp(argc, argv, "velunpack", cli::registerDecoderOptions(options), cli::decoderText);
-    const std::string kernel = coding::kernelFromEnvironment(name);
+        cli::startUp(argc, argv, "velunpack", programs::registerDecoderOptions(options), programs::decoderText);
 
     cli::OutputBuffer out;
-    if (!coding::decodeStandardInput(name, options.shift, kernel, out)) {
+    if (!programs::decodeStandardInput(name, options.shift, out)) {
         return 1;
     }
     return cli::writeResult(name, out) ? 0 : 1;

@@ -8,10 +8,10 @@
 
 #include "cli/frontend.hpp"
 #include "cli/io.hpp"
-#include "cli/programs.hpp"
 #include "cli/run.hpp"
-#include "coding/coding.hpp"
 #include "crack/scorer.hpp"
+#include "programs/coding.hpp"
+#include "programs/options.hpp"
 
 namespace {
 
@@ -43,15 +43,13 @@ int writeCandidate(std::string_view text, int shift, std::string& piece) {
 }
 
 int run(int argc, char** argv) {
-    cli::CrackerOptions options;
+    programs::CrackerOptions options;
     const std::string name =
-        cli::startUp(argc, argv, "velcrack", cli::registerCrackerOptions(options), cli::crackerText);
-
-    const std::string kernel = coding::kernelFromEnvironment(name);
+        cli::startUp(argc, argv, "velcrack", programs::registerCrackerOptions(options), programs::crackerText);
 
     // The reading with shift 0, from which every other one follows.
     cli::OutputBuffer text;
-    if (!coding::decodeStandardInput(name, 0, kernel, text)) {
+    if (!programs::decodeStandardInput(name, 0, text)) {
         return 1;
     }
     const auto statistics = std::make_unique<crack::TextStatistics>();
