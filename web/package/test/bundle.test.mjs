@@ -2,6 +2,8 @@
 // Debian's chromium (VEL_CHROMIUM) by playwright-core, with WebAssembly SIMD
 // and with an engine that refuses it. The WebAssembly files go beside the
 // bundle, where the package's `new URL(..., import.meta.url)` finds them.
+// Then the package served as it is installed, with no bundler: an import
+// map names it, and its #load in its scope.
 import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
@@ -37,10 +39,18 @@ before(async () => {
   }
   // The portable page refuses SIMD before the bundle runs.
   const page = (before) => `<!doctype html><title>velpack</title>${before}<script type="module" src="bundle.js"></script>`;
+  const importMap = {
+    imports: {velpack: '/velpack/index.js'},
+    scopes: {'/velpack/': {'#load': '/velpack/lib/load-browser.js'}},
+  };
   const pages = {
     '/': page(''),
     '/portable.html': page('<script>WebAssembly.validate = () => false;</script>'),
+    '/unbundled.html': `<!doctype html><title>velpack</title>
+      <script type="importmap">${JSON.stringify(importMap)}</script>
+      <script type="module">${readFileSync(join(here, 'bundle-entry.js'), 'utf8')}</script>`,
   };
+  const installed = join(here, 'node_modules', 'velpack');
   server = createServer((request, response) => {
     const path = new URL(request.url, 'http://x').pathname;
     if (pages[path] !== undefined) {
@@ -48,7 +58,8 @@ before(async () => {
       return;
     }
     try {
-      const body = readFileSync(join(site, path.slice(1)));
+      const file = path.startsWith('/velpack/') ? join(installed, path.slice(9)) : join(site, path.slice(1));
+      const body = readFileSync(file);
       response.writeHead(200, {'Content-Type': types[extname(path)] ?? 'application/octet-stream'}).end(body);
     } catch {
       response.writeHead(404).end();
@@ -79,8 +90,13 @@ test('the bundle holds no Node.js module', () => {
 });
 
 // The page, the one WebAssembly file that it should load.
-for (const [path, wasm] of [['/', 'codec-simd.wasm'], ['/portable.html', 'codec-portable.wasm']]) {
-  test(`the bundle encodes in chromium, loading ${wasm} alone`, async () => {
+const runs = [
+  ['/', 'codec-simd.wasm', 'the bundle'],
+  ['/portable.html', 'codec-portable.wasm', 'the bundle without SIMD'],
+  ['/unbundled.html', 'velpack/lib/codec-simd.wasm', 'the package unbundled'],
+];
+for (const [path, wasm, what] of runs) {
+  test(`${what} encodes in chromium, loading ${wasm} alone`, async () => {
     const page = await browser.newPage();
     const loaded = [];
     page.on('request', (request) => {
