@@ -4,7 +4,8 @@
 import {bytesOf, integerOption, optionsOf} from './options.js';
 import {start, withMemory} from './module.js';
 
-// A function that adds two vectors: valid only where WebAssembly SIMD is.
+// A function with i8x16.splat and i8x16.popcnt, as the page probes: valid
+// only where the engine has WebAssembly SIMD.
 const simdProbe = new Uint8Array([
   0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
 ]);
