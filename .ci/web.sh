@@ -12,6 +12,7 @@ sh tools/prerequisites.sh web
 cmake --preset web -DVEL_WERROR=ON
 cmake --build --preset web
 ctest --preset web --timeout 600
+timeout 300 bash .ci/web-package.sh
 
 raw=0
 compressed=0
