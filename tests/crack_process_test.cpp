@@ -102,7 +102,8 @@ TEST(Velcrack, UsageScreenAndOptionErrors) {
     help.arguments = {"-h"};
     const std::string usage = process::run(velcrack, help).err;
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "Usage: " + velcrack + " [options] <<< \"String\"");
-    EXPECT_NE(usage.find("\nOptions:\n  -n int\n    \tNumber of shifts to list"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\nOptions:\n  -lang string\n    \tLanguage of the message"), std::string::npos) << usage;
+    EXPECT_NE(usage.find(" (default \"en\")\n  -n int\n    \tNumber of shifts to list"), std::string::npos) << usage;
     EXPECT_NE(usage.find(" (default 3)\n\nExamples:\n  " + velcrack + " <<< \"24212 82831 16023 13428 20\"\n  " +
                          velcrack + " -n 1 < file.txt\n"),
               std::string::npos)
@@ -112,6 +113,9 @@ TEST(Velcrack, UsageScreenAndOptionErrors) {
         {{"-n"}, "flag needs an argument: -n\n"},
         {{"-n", "three"}, "invalid value \"three\" for flag -n: parse error\n"},
         {{"-n", "9223372036854775808"}, "invalid value \"9223372036854775808\" for flag -n: value out of range\n"},
+        {{"-lang", "xx"}, "invalid value \"xx\" for flag -lang: not one of en, de, fr, es, it, nl, pt, sv, auto\n"},
+        {{"-lang=EN"}, "invalid value \"EN\" for flag -lang: not one of en, de, fr, es, it, nl, pt, sv, auto\n"},
+        {{"-lang"}, "flag needs an argument: -lang\n"},
     };
     for (const auto& [arguments, message] : errors) {
         const auto result = process::run(velcrack, arguments, "01");

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "cli/options.hpp"
 #include "cli/usage.hpp"
@@ -20,14 +23,15 @@ struct DecoderOptions {
 
 struct CrackerOptions {
     std::int64_t count = 3;
+    std::string language = "en";
 };
 
 // Registers -s, -g and -l, in that order, bound to values.
 OptionSet registerEncoderOptions(EncoderOptions& values);
 // Registers -s, bound to values.
 OptionSet registerDecoderOptions(DecoderOptions& values);
-// Registers -n, bound to values.
-OptionSet registerCrackerOptions(CrackerOptions& values);
+// Registers -n and -lang, bound to values; -lang takes one of languages.
+OptionSet registerCrackerOptions(CrackerOptions& values, std::span<const std::string_view> languages);
 
 extern const ProgramText encoderText;
 extern const ProgramText decoderText;
