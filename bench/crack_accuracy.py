@@ -201,7 +201,7 @@ def catalogue_messages(code):
     found = set()
     for locale in (["pt", "pt_BR"] if code == "pt" else [code]):
         for path in sorted(glob.glob(f"/usr/share/locale/{locale}/LC_MESSAGES/*.mo")):
-            listing = subprocess.run(["msgunfmt", "--no-wrap", path], capture_output=True, text=True).stdout
+            listing = subprocess.run(["msgunfmt", "--no-wrap", path], capture_output=True).stdout.decode("utf-8", "replace")
             for entry in re.findall(r'^msgstr(?:\[\d+\])? "(.*)"$', listing, flags=re.M):
                 text = entry.encode("latin-1", "backslashreplace").decode("unicode_escape", "ignore")
                 text = re.sub(r"%(\d+\$)?[-+ #0]*\d*(\.\d+)?[hlLqjzt]*[a-zA-Z%]|\{\d*\}|[&_]", " ", text)

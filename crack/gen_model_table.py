@@ -71,7 +71,10 @@ or other copyleft licences):
   file says; the GPL there covers the package's code only);
 - fortunes-it: Italian fortunes (public domain);
 - wspanish: Spanish word list (public domain);
-- wdutch: OpenTaal's Dutch word list (BSD or CC BY 3.0, BSD chosen).
+- wdutch: OpenTaal's Dutch word list (BSD or CC BY 3.0, BSD chosen);
+- tesseract-ocr-deu, -fra, -spa, -ita, -por, -swe: the word lists in
+  Tesseract's models of each language (Apache 2.0), every language but
+  English and Dutch.
 Every fourth unit of each source is held out as for English. The words of
 a word list take LIST_CLASS; a word of the text in no list takes
 NAME_CLASS, or TEXT_CLASS where the language has no list, and all take the
@@ -225,17 +228,24 @@ def fortune_package_units(package, folder):
 
 # code: (name, {source: units}, word lists, the packages of each source)
 LANGUAGES = {
-    "de": ("German", {"cldr": lambda: cldr_units(["de"])}, [], ["unicode-cldr-core"]),
-    "fr": ("French", {"cldr": lambda: cldr_units(["fr"])}, [], ["unicode-cldr-core"]),
+    "de": ("German", {"cldr": lambda: cldr_units(["de"])}, ["tesseract:deu"],
+           ["unicode-cldr-core", "tesseract-ocr-deu"]),
+    "fr": ("French", {"cldr": lambda: cldr_units(["fr"])}, ["tesseract:fra"],
+           ["unicode-cldr-core", "tesseract-ocr-fra"]),
     "es": ("Spanish", {"cldr": lambda: cldr_units(["es"]),
                        "fortunes": fortune_package_units("fortunes-es", FORTUNES + "/es")},
-           ["/usr/share/dict/spanish"], ["unicode-cldr-core", "fortunes-es", "wspanish"]),
+           ["/usr/share/dict/spanish", "tesseract:spa"],
+           ["unicode-cldr-core", "fortunes-es", "wspanish", "tesseract-ocr-spa"]),
     "it": ("Italian", {"cldr": lambda: cldr_units(["it"]),
                        "fortunes": fortune_package_units("fortunes-it", FORTUNES + "/it")},
-           [], ["unicode-cldr-core", "fortunes-it"]),
+           ["tesseract:ita"], ["unicode-cldr-core", "fortunes-it", "tesseract-ocr-ita"]),
+    # OpenTaal's list alone: with Tesseract's too, the words of one length
+    # pass the 64 KiB that the lexicon's offsets reach.
     "nl": ("Dutch", {"cldr": lambda: cldr_units(["nl"])}, ["/usr/share/dict/dutch"], ["unicode-cldr-core", "wdutch"]),
-    "pt": ("Portuguese", {"cldr": lambda: cldr_units(["pt", "pt_PT"])}, [], ["unicode-cldr-core"]),
-    "sv": ("Swedish", {"cldr": lambda: cldr_units(["sv"])}, [], ["unicode-cldr-core"]),
+    "pt": ("Portuguese", {"cldr": lambda: cldr_units(["pt", "pt_PT"])}, ["tesseract:por"],
+           ["unicode-cldr-core", "tesseract-ocr-por"]),
+    "sv": ("Swedish", {"cldr": lambda: cldr_units(["sv"])}, ["tesseract:swe"],
+           ["unicode-cldr-core", "tesseract-ocr-swe"]),
 }
 ENGLISH_PACKAGES = ["wordnet-base", "fortunes", "fortunes-min", "dict-devil", "scowl"]
 LIST_CLASS = 4   # a word of a word list, as one of SCOWL's size 50
@@ -643,17 +653,36 @@ def list_classes(code, units, rarest):
     text_class = NAME_CLASS if lists else TEXT_CLASS
     classes = {w: text_class for w, n in counts.items() if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]+", w)}
     for path in lists:
-        with open(path, encoding="utf-8") as data:
-            for line in data:
-                word = kept(line.split("/", 1)[0])
-                if word and " " not in word and not held_out_word(word):
-                    classes[word] = LIST_CLASS
+        for line in list_lines(path):
+            word = kept(line.split("/", 1)[0])
+            if word and " " not in word and not held_out_word(word):
+                classes[word] = LIST_CLASS
     total = sum(counts.values())
     for word, kind in classes.items():
         if counts[word]:
             by_count = math.ceil((cost(counts[word] / total) - rarest) / CLASS_STEP) - 1
             classes[word] = min(kind, max(0, by_count))
     return classes
+
+
+def list_lines(source):
+    """The lines of a word list: a file, or tesseract:LANG, the words of
+    Tesseract's model of LANG (tesseract-ocr-LANG), taken out of it by
+    combine_tessdata and dawg2wordlist (tesseract-ocr)."""
+    if not source.startswith("tesseract:"):
+        with open(source, encoding="utf-8") as data:
+            return data.read().splitlines()
+    import glob
+    import tempfile
+    lang = source.split(":", 1)[1]
+    model = glob.glob(f"/usr/share/tesseract-ocr/*/tessdata/{lang}.traineddata")[0]
+    with tempfile.TemporaryDirectory() as folder:
+        prefix = os.path.join(folder, lang + ".")
+        subprocess.run(["combine_tessdata", "-u", model, prefix], capture_output=True, check=True)
+        subprocess.run(["dawg2wordlist", prefix + "lstm-unicharset", prefix + "lstm-word-dawg", prefix + "words"],
+                       capture_output=True, check=True)
+        with open(prefix + "words", encoding="utf-8") as data:
+            return data.read().splitlines()
 
 
 def package_versions(packages):
