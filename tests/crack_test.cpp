@@ -223,7 +223,7 @@ TEST(Scorer, EachLanguageReadingComesFirst) {
         {Language::pt, "OBRIGADO"},
         {Language::pt, "BOM DIA"},
         {Language::pt, "NOS VEMOS AMANHA DE MANHA NA ESTACAO"},
-        {Language::sv, "HEJ"},
+        {Language::sv, "KANSKE"},
         {Language::sv, "GOD MORGON"},
         {Language::sv, "VI SES I MORGON KLOCKAN ATTA VID STATIONEN"},
     };
