@@ -204,21 +204,29 @@ SOURCES = {"wordnet": wordnet_units, "fortunes": fortune_units, "devil": devil_u
 CLDR = "/usr/share/unicode/cldr/common"
 
 
+CLDR_SHORT = {"abbreviated", "narrow", "short"}  # forms that are no words of prose (Jan., km, h)
+CLDR_SKIPPED = {"pattern", "dateFormatItem", "intervalFormatItem", "numberingSystem", "symbol", "eraAbbr",
+                "eraNarrow"}
+
+
 def cldr_units(locales):
     """Every text of the CLDR's data of the locales (names of languages,
     countries, months, units, phrases) and each emoji's annotations, less
-    placeholders and patterns of dates and numbers."""
+    placeholders, patterns of dates and numbers, symbols, and the
+    abbreviated, narrow and short forms."""
     units = []
+
+    def walk(element, folder):
+        if element.tag in CLDR_SKIPPED or element.get("type") in CLDR_SHORT or element.get("alt") in CLDR_SHORT:
+            return
+        text = (element.text or "").strip()
+        if text and not re.search(r"[{}#]|^[\d\W]*$", text):
+            units.extend(text.split("|") if folder == "annotations" else [text])
+        for child in element:
+            walk(child, folder)
     for folder in ("main", "annotations"):
         for locale in locales:
-            path = os.path.join(CLDR, folder, locale + ".xml")
-            for element in xml.etree.ElementTree.parse(path).iter():
-                if element.tag in ("pattern", "dateFormatItem", "intervalFormatItem", "numberingSystem"):
-                    continue
-                text = (element.text or "").strip()
-                if not text or re.search(r"[{}#]|^[\d\W]*$", text):
-                    continue
-                units += [t for t in text.split("|")] if folder == "annotations" else [text]
+            walk(xml.etree.ElementTree.parse(os.path.join(CLDR, folder, locale + ".xml")).getroot(), folder)
     return units
 
 
