@@ -204,7 +204,7 @@ def catalogue_messages(code):
             listing = subprocess.run(["msgunfmt", "--no-wrap", path], capture_output=True).stdout.decode("utf-8", "replace")
             for entry in re.findall(r'^msgstr(?:\[\d+\])? "(.*)"$', listing, flags=re.M):
                 text = entry.encode("latin-1", "backslashreplace").decode("unicode_escape", "ignore")
-                text = re.sub(r"%(\d+\$)?[-+ #0]*\d*(\.\d+)?[hlLqjzt]*[a-zA-Z%]|\{\d*\}|[&_]", " ", text)
+                text = re.sub(r"%(\d+\$)?[-+ #0']*(\*|\d+)?(\.(\*|\d+))?[hlLqjzt]*[a-zA-Z%]|\{\d*\}|[&_]", " ", text)
                 text = " ".join(text.split())
                 if text:
                     found.add(text)
