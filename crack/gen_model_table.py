@@ -206,14 +206,14 @@ CLDR = "/usr/share/unicode/cldr/common"
 
 CLDR_SHORT = {"abbreviated", "narrow", "short"}  # forms that are no words of prose (Jan., km, h)
 CLDR_SKIPPED = {"pattern", "dateFormatItem", "intervalFormatItem", "numberingSystem", "symbol", "eraAbbr",
-                "eraNarrow"}
+                "eraNarrow", "characters"}  # characters: the letters of the alphabet, listed
 
 
 def cldr_units(locales):
     """Every text of the CLDR's data of the locales (names of languages,
     countries, months, units, phrases) and each emoji's annotations, less
-    placeholders, patterns of dates and numbers, symbols, and the
-    abbreviated, narrow and short forms."""
+    placeholders, patterns of dates and numbers, symbols, the lists of
+    letters, and the abbreviated, narrow and short forms."""
     units = []
 
     def walk(element, folder):
