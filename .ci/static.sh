@@ -27,7 +27,7 @@ cxx_files() {
 # clang-tidy without the static analyzer (they hold data, no paths), and not
 # by cppcheck, which spends half a minute on the velcrack model's 50 000
 # numbers alone.
-generated=(cli/printable_table.cpp crack/model_table.cpp)
+generated=(cli/printable_table.cpp crack/tables/{en,de,fr,es,it,nl,pt,sv}.cpp)
 is_generated() {
   local file
   for file in "${generated[@]}"; do [[ $1 == "$file" ]] && return 0; done

@@ -29,6 +29,19 @@ of WordNet or a form of one, or is a number.
 With --spaceless, the messages of the held-out texts as above with their
 spaces removed (MEETATNOON), cut to the bands by the symbols left.
 
+With --language CODE (de, fr, es, it, nl, pt, sv), the held-out units of
+that language's sources instead (the generator's LANGUAGES), with the goals
+of the other languages below.
+
+With --messages, the judge of every language: short real messages, the
+translations that the message catalogues of installed programs hold
+(/usr/share/locale/LANG/LC_MESSAGES/*.mo, read by msgunfmt; pt takes pt and
+pt_BR), which no statistic is built from; format directives (%s, %1$d,
+{0}) and the accelerator marks & and _ are dropped. Each language is run
+with --lang (a code, auto, or "own": each language's own code).
+
+--lang CODE passes -lang CODE to velcrack (default: none).
+
 For example, the statistics before and after a change:
     python3 bench/crack_accuracy.py --build old=build-old --build new=build
     python3 bench/crack_accuracy.py --words --build old=build-old --build new=build
@@ -53,6 +66,7 @@ BANDS = [
     ("30+", 30, 200, 100.0, None),
 ]
 SOURCES = ["wordnet", "fortunes", "devil", "computing"]
+LANGUAGE = ["en"]  # whose held-out text is measured
 COMPUTING = ["computers", "debian", "linux", "linuxcookie", "perl"]
 WORD_LIST = "/usr/share/dict/american-english"
 # (name, shortest, longest, goal for the first place, goal for the first
@@ -85,7 +99,10 @@ def messages(units, normalise, shortest, longest, count, rng):
     return out
 
 
-def trial(builds, text, rng_seed):
+LANG = []  # -lang CODE for velcrack
+
+
+def trial(builds, text, rng_seed, lang=None):
     """For each build: (true shift first, true shift among the first three)."""
     rng = random.Random(rng_seed)
     shift = rng.randint(-(1 << 63), (1 << 63) - 1)
@@ -95,7 +112,8 @@ def trial(builds, text, rng_seed):
                            "-l", str(line)], input=text + "\n", capture_output=True, text=True, check=True).stdout
     results = []
     for _, build in builds:
-        lines = subprocess.run([os.path.join(build, "velcrack", "velcrack"), "-n", "3"], input=code,
+        extra = ["-lang", lang] if lang else LANG
+        lines = subprocess.run([os.path.join(build, "velcrack", "velcrack"), "-n", "3"] + extra, input=code,
                                capture_output=True, text=True, check=True).stdout.splitlines()
         shifts = [int(candidate.split("\t", 1)[0]) for candidate in lines]
         results.append((shifts[0] == shift % 37, shift % 37 in shifts, lines[0].split("\t", 1)[1]))
@@ -165,10 +183,70 @@ def word_mode(args, builds, generator, rng):
                           ("" if is_words(r[-1][2], known) else " (no word)"))
 
 
+# (name, shortest, longest, goal first with -lang CODE, goal among the
+# first three with -lang CODE, goal first with -lang auto), in percent
+MESSAGE_BANDS = [
+    ("3-5", 3, 5, None, 85.0, None),
+    ("6-11", 6, 11, 95.0, None, 92.0),
+    ("12-29", 12, 29, 99.5, None, 99.0),
+    ("30+", 30, 200, 100.0, None, 100.0),
+]
+JUDGE_LANGUAGES = ["en", "de", "fr", "es", "it", "nl", "pt", "sv"]
+
+
+def catalogue_messages(code):
+    """The translated messages of the installed programs' catalogues of a
+    language, each once, as plain text."""
+    import glob
+    found = set()
+    for locale in (["pt", "pt_BR"] if code == "pt" else [code]):
+        for path in sorted(glob.glob(f"/usr/share/locale/{locale}/LC_MESSAGES/*.mo")):
+            listing = subprocess.run(["msgunfmt", "--no-wrap", path], capture_output=True).stdout.decode("utf-8", "replace")
+            for entry in re.findall(r'^msgstr(?:\[\d+\])? "(.*)"$', listing, flags=re.M):
+                text = entry.encode("latin-1", "backslashreplace").decode("unicode_escape", "ignore")
+                text = re.sub(r"%(\d+\$)?[-+ #0']*(\*|\d+)?(\.(\*|\d+))?[hlLqjzt]*[a-zA-Z%]|\{\d*\}|[&_]", " ", text)
+                text = " ".join(text.split())
+                if text:
+                    found.add(text)
+    return sorted(found)
+
+
+def message_mode(args, builds, generator, rng):
+    """Each language's short real messages, by band."""
+    print(f"{'':4}{'band':7}{'lang':6}{'messages':>9}" +
+          "".join(f"{name + ' first':>13}{name + ' top 3':>13}" for name, _ in builds) +
+          f"{'goal first':>12}{'goal top 3':>12}")
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for code in JUDGE_LANGUAGES:
+            catalogue = catalogue_messages(code)
+            for band, shortest, longest, goal, goal_three, goal_auto in MESSAGE_BANDS:
+                texts = [t for t in catalogue if shortest <= len(generator.normalise(t)) <= longest]
+                texts = rng.sample(texts, min(args.samples, len(texts)))
+                seeds = [rng.getrandbits(64) for _ in texts]
+                for lang in args.lang or ["own"]:
+                    used = code if lang == "own" else lang
+                    results = list(pool.map(lambda ts: trial(builds, ts[0], ts[1], used), zip(texts, seeds)))
+                    line = f"{code:<4}{band:<7}{used:<6}{len(results):>9}"
+                    first_goal = goal_auto if used == "auto" else goal
+                    three_goal = None if used == "auto" else goal_three
+                    for b in range(len(builds)):
+                        first = rate(sum(r[b][0] for r, _ in results), max(len(results), 1))
+                        three = rate(sum(r[b][1] for r, _ in results), max(len(results), 1))
+                        line += f"{first:11.2f}%{'<' if first_goal is not None and first < first_goal else ' '}"
+                        line += f"{three:11.2f}%{'<' if three_goal is not None and three < three_goal else ' '}"
+                    line += f"{first_goal:11.1f}%" if first_goal is not None else f"{'-':>12}"
+                    line += f"{three_goal:11.1f}%" if three_goal is not None else f"{'-':>12}"
+                    print(line, flush=True)
+                    if args.misses:
+                        for r, text in results:
+                            if not r[-1][0]:
+                                print(f"         missed: {text} read as {r[-1][2]}")
+
+
 def held_out_units(generator, source):
     if source == "computing":
         return generator.fortune_units(COMPUTING)
-    return generator.held_out(source)
+    return generator.held_out(source, LANGUAGE[0])
 
 
 def rate(hits, total):
@@ -184,7 +262,11 @@ def main():
     parser.add_argument("--misses", action="store_true", help="list the messages the last build ranks wrong")
     parser.add_argument("--words", action="store_true", help="single held-out words of a word list instead")
     parser.add_argument("--spaceless", action="store_true", help="messages of held-out text without their spaces")
-    parser.add_argument("--source", action="append", choices=SOURCES,
+    parser.add_argument("--language", help="held-out text of this language (de, fr, es, it, nl, pt, sv)")
+    parser.add_argument("--messages", action="store_true", help="the message catalogues of every language")
+    parser.add_argument("--lang", action="append",
+                        help="-lang of velcrack (with --messages: a code, auto or own; may be given again)")
+    parser.add_argument("--source", action="append",
                         help="measure this source only (the messages are those of a whole run); may be given again")
     args = parser.parse_args()
     builds = []
@@ -194,9 +276,17 @@ def main():
 
     generator = load_generator()
     rng = random.Random(args.seed)
+    if args.messages:
+        message_mode(args, builds, generator, rng)
+        return
+    if args.lang:
+        LANG[:] = ["-lang", args.lang[0]]
     if args.words:
         word_mode(args, builds, generator, rng)
         return
+    if args.language:
+        LANGUAGE[0] = args.language
+        SOURCES[:] = list(generator.LANGUAGES[args.language][1])
     held_out = {}
     for source in SOURCES:
         units = [unit.split() for unit in held_out_units(generator, source)]

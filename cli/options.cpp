@@ -58,6 +58,19 @@ ParseResult parseArguments(const OptionSet& options, std::span<const char* const
             }
             value = arguments[next++];
         }
+        if (option->text != nullptr) {
+            if (std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end()) {
+                std::string codes;
+                for (const std::string_view choice : option->choices) {
+                    codes += codes.empty() ? "" : ", ";
+                    codes += choice;
+                }
+                return failure("invalid value " + quote(value) + " for flag -" + std::string(name) + ": not one of " +
+                               codes);
+            }
+            *option->text = value;
+            continue;
+        }
         const IntegerResult parsed = parseInteger(value);
         if (parsed.error != IntegerError::none) {
             return failure("invalid value " + quote(value) + " for flag -" + std::string(name) + ": " +
@@ -80,14 +93,16 @@ std::string optionListing(const OptionSet& options) {
     for (const Option* option : sorted) {
         listing += "  -";
         listing += option->name;
-        listing += " int\n    \t";
+        listing += option->text != nullptr ? " string\n    \t" : " int\n    \t";
         for (const char c : option->help) {
             listing += c;
             if (c == '\n') {
                 listing += "    \t";
             }
         }
-        if (option->defaultValue != 0) {
+        if (!option->defaultText.empty()) {
+            listing += " (default \"" + std::string(option->defaultText) + "\")";
+        } else if (option->defaultValue != 0) {
             listing += " (default " + std::to_string(option->defaultValue) + ")";
         }
         listing += '\n';

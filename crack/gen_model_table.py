@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Generates crack/model_table.cpp: the English statistics by which velcrack
-ranks the shifts of a message.
+"""Generates crack/tables/<code>.cpp: the statistics of one language (en,
+de, fr, es, it, nl, pt, sv) by which velcrack ranks the shifts of a message.
+English is described first; the other languages follow (LANGUAGES).
 
 - Symbol triples: the cost of each symbol of the alphabet after any two
   symbols, in eighths of a bit (-8 log2 P), from interpolated absolute
@@ -59,7 +60,32 @@ Sources of the lexicon:
 - COMPUTING below: abbreviations and words of computing that are common
   today, listed here.
 
-Usage: gen_model_table.py > crack/model_table.cpp
+Sources of the other languages (only those whose licence lets the
+statistics ship under the project's MIT licence with their notices; the
+rest of Debian's texts and word lists of these languages are under the GPL
+or other copyleft licences):
+- unicode-cldr-core: the Unicode CLDR's names, phrases and emoji
+  annotations of each language (common/main, common/annotations; Unicode
+  licence, permissive), every language;
+- fortunes-es: Spanish fortunes (presumed public domain, as its copyright
+  file says; the GPL there covers the package's code only);
+- fortunes-it: Italian fortunes (public domain);
+- wspanish: Spanish word list (public domain);
+- wdutch: OpenTaal's Dutch word list (BSD or CC BY 3.0, BSD chosen);
+- tesseract-ocr-deu, -fra, -spa, -ita, -por, -swe: the word lists in
+  Tesseract's models of each language (Apache 2.0), every language but
+  English and Dutch.
+Every fourth unit of each source is held out as for English. The words of
+a word list take LIST_CLASS; a word of the text in no list takes
+NAME_CLASS, or TEXT_CLASS where the language has no list, and all take the
+class that their count in the training text says when that is commoner.
+
+The alphabet is read from codec/include/vel/codec.hpp and written into the
+table, whose static_assert compares it with the codec's.
+
+Usage: gen_model_table.py CODE > crack/tables/CODE.cpp
+  for code in en de fr es it nl pt sv; do
+      python3 crack/gen_model_table.py $code > crack/tables/$code.cpp; done
 """
 import collections
 import gzip
@@ -67,10 +93,21 @@ import heapq
 import math
 import os
 import re
+import subprocess
 import sys
 import zlib
+import xml.etree.ElementTree
 
-ALPHABET = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def codec_alphabet():
+    """The alphabet as the codec's public header writes it."""
+    with open(os.path.join(ROOT, "codec", "include", "vel", "codec.hpp"), encoding="utf-8") as header:
+        return re.search(r'inline constexpr std::string_view alphabet = "([^"]*)";', header.read()).group(1)
+
+
+ALPHABET = codec_alphabet()
 SYMBOLS = len(ALPHABET)
 DEVIL = "/usr/share/dictd/devil.dict.dz"
 WORDNET = "/usr/share/wordnet"
@@ -133,24 +170,98 @@ def wordnet_units():
     return units
 
 
-def fortune_units(only=None):
-    """Each fortune of the collections, in order of file name: those not left
-    out, or those named in only."""
+def package_files(packages, folder):
+    """The files that Debian packages install right in folder, sorted by name."""
+    listed = subprocess.run(["dpkg-query", "-L"] + packages, capture_output=True, text=True, check=True).stdout
+    return sorted(path for path in listed.split("\n")
+                  if os.path.dirname(path) == folder and os.path.isfile(path))
+
+
+def fortunes_of(paths, encoding="latin-1"):
+    """Each fortune of the collections at paths, less their indexes (.dat)
+    and links (.u8)."""
     units = []
-    for name in sorted(os.listdir(FORTUNES)):
-        path = os.path.join(FORTUNES, name)
-        if "." in name or not os.path.isfile(path):
+    for path in paths:
+        if path.endswith((".dat", ".u8")):
             continue
-        if (name not in only) if only is not None else (name in FORTUNES_LEFT_OUT):
-            continue
-        with open(path, encoding="latin-1") as data:
+        with open(path, encoding=encoding, errors="replace") as data:
             fortunes = re.split(r"^%\n", data.read(), flags=re.M)
         # Without the attribution that ends many of them: a name and a title.
         units += [f for f in (re.split(r"^\s+--\s", f, maxsplit=1, flags=re.M)[0] for f in fortunes) if f.strip()]
     return units
 
 
+def fortune_units(only=None):
+    """Each English fortune of the collections (fortunes, fortunes-min), in
+    order of file name: those not left out, or those named in only."""
+    paths = [p for p in package_files(["fortunes", "fortunes-min"], FORTUNES)
+             if ((os.path.basename(p) in only) if only is not None else (os.path.basename(p) not in FORTUNES_LEFT_OUT))]
+    return fortunes_of(paths)
+
+
 SOURCES = {"wordnet": wordnet_units, "fortunes": fortune_units, "devil": devil_units}
+
+CLDR = "/usr/share/unicode/cldr/common"
+
+
+CLDR_SHORT = {"abbreviated", "narrow", "short"}  # forms that are no words of prose (Jan., km, h)
+CLDR_SKIPPED = {"pattern", "dateFormatItem", "intervalFormatItem", "numberingSystem", "symbol", "eraAbbr",
+                "eraNarrow", "characters"}  # characters: the letters of the alphabet, listed
+
+
+def cldr_units(locales):
+    """Every text of the CLDR's data of the locales (names of languages,
+    countries, months, units, phrases) and each emoji's annotations, less
+    placeholders, patterns of dates and numbers, symbols, the lists of
+    letters, and the abbreviated, narrow and short forms."""
+    units = []
+
+    def walk(element, folder):
+        if element.tag in CLDR_SKIPPED or element.get("type") in CLDR_SHORT or element.get("alt") in CLDR_SHORT:
+            return
+        text = (element.text or "").strip()
+        if text and not re.search(r"[{}#]|^[\d\W]*$", text):
+            units.extend(text.split("|") if folder == "annotations" else [text])
+        for child in element:
+            walk(child, folder)
+    for folder in ("main", "annotations"):
+        for locale in locales:
+            walk(xml.etree.ElementTree.parse(os.path.join(CLDR, folder, locale + ".xml")).getroot(), folder)
+    return units
+
+
+def fortune_package_units(package, folder):
+    return lambda: fortunes_of(package_files([package], folder), "utf-8")
+
+
+# code: (name, {source: units}, word lists, the packages of each source)
+LANGUAGES = {
+    "de": ("German", {"cldr": lambda: cldr_units(["de"])}, ["tesseract:deu"],
+           ["unicode-cldr-core", "tesseract-ocr-deu"]),
+    "fr": ("French", {"cldr": lambda: cldr_units(["fr"])}, ["tesseract:fra"],
+           ["unicode-cldr-core", "tesseract-ocr-fra"]),
+    "es": ("Spanish", {"cldr": lambda: cldr_units(["es"]),
+                       "fortunes": fortune_package_units("fortunes-es", FORTUNES + "/es")},
+           ["/usr/share/dict/spanish", "tesseract:spa"],
+           ["unicode-cldr-core", "fortunes-es", "wspanish", "tesseract-ocr-spa"]),
+    "it": ("Italian", {"cldr": lambda: cldr_units(["it"]),
+                       "fortunes": fortune_package_units("fortunes-it", FORTUNES + "/it")},
+           ["tesseract:ita"], ["unicode-cldr-core", "fortunes-it", "tesseract-ocr-ita"]),
+    # OpenTaal's list alone: with Tesseract's too, the words of one length
+    # pass the 64 KiB that the lexicon's offsets reach.
+    "nl": ("Dutch", {"cldr": lambda: cldr_units(["nl"])}, ["/usr/share/dict/dutch"], ["unicode-cldr-core", "wdutch"]),
+    "pt": ("Portuguese", {"cldr": lambda: cldr_units(["pt", "pt_PT"])}, ["tesseract:por"],
+           ["unicode-cldr-core", "tesseract-ocr-por"]),
+    "sv": ("Swedish", {"cldr": lambda: cldr_units(["sv"])}, ["tesseract:swe"],
+           ["unicode-cldr-core", "tesseract-ocr-swe"]),
+}
+ENGLISH_PACKAGES = ["wordnet-base", "fortunes", "fortunes-min", "dict-devil", "scowl"]
+LIST_CLASS = 4   # a word of a word list, as one of SCOWL's size 50
+TEXT_CLASS = 6   # a word of the text where the language has no list
+
+
+def sources_of(code):
+    return SOURCES if code == "en" else LANGUAGES[code][1]
 
 
 def split(units):
@@ -160,9 +271,9 @@ def split(units):
     return train, held
 
 
-def held_out(source):
-    """The held-out units of one source, as written there."""
-    return split(SOURCES[source]())[1]
+def held_out(source, code="en"):
+    """The held-out units of one source of a language, as written there."""
+    return split(sources_of(code)[source]())[1]
 
 
 def kept(text):
@@ -187,9 +298,9 @@ def training_text(unit):
     return PART_OF_SPEECH.sub(r"\1", unit, count=1)
 
 
-def training_units():
+def training_units(code):
     units = []
-    for read in SOURCES.values():
+    for read in sources_of(code).values():
         units += [kept(training_text(u)) for u in split(read())[0]]
     return [u for u in units if u.strip()]
 
@@ -498,12 +609,13 @@ def triple_costs(units):
     return [cost(p3((a, b, c))) for a in range(SYMBOLS) for b in range(SYMBOLS) for c in range(SYMBOLS)]
 
 
-def word_costs(units):
-    """({word: cost} of the most frequent words, cost of any other word).
-    Ties in frequency are broken alphabetically, so the choice is stable."""
+def word_costs(units, least=1):
+    """({word: cost} of the most frequent words seen at least least times,
+    cost of any other word). Ties in frequency are broken alphabetically,
+    so the choice is stable."""
     counts = collections.Counter(w for unit in units for w in unit.split())
     total = sum(counts.values())
-    kept = sorted(counts.items(), key=lambda item: (-item[1], item[0]))[:WORDS]
+    kept = [(w, n) for w, n in sorted(counts.items(), key=lambda item: (-item[1], item[0]))[:WORDS] if n >= least]
     other = total - sum(n for _, n in kept)
     return {w: cost(n / total) for w, n in kept}, cost(other / total)
 
@@ -539,25 +651,80 @@ def write_texts(out, name, texts):
     out.write("};\n\n")
 
 
-def end_costs():
+def list_classes(code, units, rarest):
+    """{word: class} of a language other than English: the words of its
+    lists (LIST_CLASS), and the words of its training text seen
+    TEXT_WORD_COUNT times or more (NAME_CLASS, or TEXT_CLASS without a list),
+    each made no rarer than its count in the text says."""
+    counts = collections.Counter(w for unit in units for w in unit.split())
+    lists = LANGUAGES[code][2]
+    text_class = NAME_CLASS if lists else TEXT_CLASS
+    classes = {w: text_class for w, n in counts.items() if n >= TEXT_WORD_COUNT and re.fullmatch(r"[A-Z]+", w)}
+    for path in lists:
+        for line in list_lines(path):
+            word = kept(line.split("/", 1)[0])
+            if word and " " not in word and not held_out_word(word):
+                classes[word] = LIST_CLASS
+    total = sum(counts.values())
+    for word, kind in classes.items():
+        if counts[word]:
+            by_count = math.ceil((cost(counts[word] / total) - rarest) / CLASS_STEP) - 1
+            classes[word] = min(kind, max(0, by_count))
+    return classes
+
+
+def list_lines(source):
+    """The lines of a word list: a file, or tesseract:LANG, the words of
+    Tesseract's model of LANG (tesseract-ocr-LANG), taken out of it by
+    combine_tessdata and dawg2wordlist (tesseract-ocr)."""
+    if not source.startswith("tesseract:"):
+        with open(source, encoding="utf-8") as data:
+            return data.read().splitlines()
+    import glob
+    import tempfile
+    lang = source.split(":", 1)[1]
+    model = glob.glob(f"/usr/share/tesseract-ocr/*/tessdata/{lang}.traineddata")[0]
+    with tempfile.TemporaryDirectory() as folder:
+        prefix = os.path.join(folder, lang + ".")
+        subprocess.run(["combine_tessdata", "-u", model, prefix], capture_output=True, check=True)
+        subprocess.run(["dawg2wordlist", prefix + "lstm-unicharset", prefix + "lstm-word-dawg", prefix + "words"],
+                       capture_output=True, check=True)
+        with open(prefix + "words", encoding="utf-8") as data:
+            return data.read().splitlines()
+
+
+def package_versions(packages):
+    """Each package with its installed version."""
+    return [f"{p} {subprocess.run(['dpkg-query', '-W', '-f=${Version}', p], capture_output=True, text=True, check=True).stdout}"
+            for p in packages]
+
+
+def end_costs(code):
     """The cost of the end of a text after each two symbols, by the triples
     of the training text with its spaces folded and trimmed: a text seldom
     ends with a space (velpack trims the line, and a mark after a space at
     its end is rare), although a mark between two spaces inside it leaves
     two."""
     units = []
-    for read in SOURCES.values():
+    for read in sources_of(code).values():
         units += [normalise(training_text(u)) for u in split(read())[0]]
     folded = triple_costs([u for u in units if u])
     return [folded[(a * SYMBOLS + b) * SYMBOLS] for a in range(SYMBOLS) for b in range(SYMBOLS)]
 
 
 def main():
-    units = training_units()
+    if len(sys.argv) != 2 or sys.argv[1] not in ["en"] + list(LANGUAGES):
+        sys.exit("usage: gen_model_table.py " + "|".join(["en"] + list(LANGUAGES)))
+    code = sys.argv[1]
+    units = training_units(code)
     triples = triple_costs(units)
-    ends = end_costs()
-    words, other = word_costs(units)
-    classes = lexicon_classes(units, max(words.values()))
+    ends = end_costs(code)
+    # Where the text is short, a word seen once is left to the lexicon.
+    words, other = word_costs(units, 1 if code == "en" else TEXT_WORD_COUNT)
+    if code == "en":
+        classes = lexicon_classes(units, max(words.values()))
+    else:
+        classes = list_classes(code, units, max(words.values()))
     longest = max(len(w) for w in words)
     non_word = non_word_costs(triples, ends, set(classes) | set(words), other, max(longest, LEXICON_LONGEST))
     class_costs = lexicon_costs(non_word, max(words.values()))
@@ -580,11 +747,15 @@ def main():
     first_blocks.append(len(blocks))
 
     out = sys.stdout
-    out.write("// Generated by crack/gen_model_table.py from WordNet 3.0 (wordnet-base),\n")
-    out.write("// the fortune collections (fortunes, fortunes-min), The Devil's\n")
-    out.write("// Dictionary (dict-devil) and SCOWL (scowl). Do not edit: run the\n")
-    out.write("// script again.\n")
-    out.write('#include "model.hpp"\n\n')
+    name = "English" if code == "en" else LANGUAGES[code][0]
+    packages = ENGLISH_PACKAGES if code == "en" else LANGUAGES[code][3]
+    out.write(f"// The {name} statistics of velcrack, generated by\n")
+    out.write(f"// `python3 crack/gen_model_table.py {code}` from the Debian packages:\n")
+    for package in package_versions(packages):
+        out.write(f"// {package}\n")
+    out.write("// Do not edit: run the script again.\n")
+    out.write('#include "model.hpp"\n#include "vel/codec.hpp"\n\n')
+    out.write(f'static_assert(vel::alphabet == "{ALPHABET}", "the alphabet the table was built with");\n\n')
     out.write("namespace crack::model {\n\nnamespace {\n\n")
     write_bytes(out, "triples", triples)
     write_bytes(out, "ends", ends)
@@ -597,17 +768,8 @@ def main():
     write_bytes(out, "logAdd", log_add_costs())
     write_bytes(out, "leastOthers", [65535 if c is None else c for c in non_word], "std::uint16_t")
     out.write("}  // namespace\n\n")
-    out.write("std::span<const std::uint8_t> tripleCosts() noexcept { return triples; }\n")
-    out.write("std::span<const std::uint8_t> endCosts() noexcept { return ends; }\n")
-    out.write("std::span<const std::string_view> wordsByLength() noexcept { return words; }\n")
-    out.write("std::span<const std::uint8_t> wordCostsByLength() noexcept { return wordCosts; }\n")
-    out.write(f"unsigned otherWordCost() noexcept {{ return {other}; }}\n")
-    out.write("std::span<const std::string_view> lexiconByLength() noexcept { return lexicon; }\n")
-    out.write("std::span<const std::uint16_t> lexiconBlocks() noexcept { return blocks; }\n")
-    out.write("std::span<const std::uint16_t> lexiconFirstBlocks() noexcept { return firstBlocks; }\n")
-    out.write("std::span<const std::uint8_t> lexiconClassCosts() noexcept { return classCosts; }\n")
-    out.write("std::span<const std::uint8_t> logAddCosts() noexcept { return logAdd; }\n")
-    out.write("std::span<const std::uint16_t> leastOtherCosts() noexcept { return leastOthers; }\n\n")
+    out.write(f"constinit const Model {code} = {{triples, ends, words, wordCosts, {other}, lexicon, blocks, firstBlocks,\n")
+    out.write("                                 classCosts, logAdd, leastOthers};\n\n")
     out.write("}  // namespace crack::model\n")
 
 

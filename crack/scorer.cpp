@@ -40,17 +40,17 @@ std::array<unsigned, kinds> shiftedCodes(int shift) noexcept {
     return codes;
 }
 
-unsigned tripleCost(unsigned a, unsigned b, unsigned c) noexcept {
-    return model::tripleCosts()[(a * shiftCount + b) * shiftCount + c];
+unsigned tripleCost(const model::Model& m, unsigned a, unsigned b, unsigned c) noexcept {
+    return m.tripleCosts[(a * shiftCount + b) * shiftCount + c];
 }
 
-unsigned endCost(unsigned a, unsigned b) noexcept {
-    return model::endCosts()[a * shiftCount + b];
+unsigned endCost(const model::Model& m, unsigned a, unsigned b) noexcept {
+    return m.endCosts[a * shiftCount + b];
 }
 
 // The cost of a common word, or nothing when the word is not one.
-std::optional<unsigned> commonWordCost(std::string_view wanted) noexcept {
-    const auto byLength = model::wordsByLength();
+std::optional<unsigned> commonWordCost(const model::Model& m, std::string_view wanted) noexcept {
+    const auto byLength = m.wordsByLength;
     const std::size_t length = wanted.size();
     if (length >= byLength.size()) {
         return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<unsigned> commonWordCost(std::string_view wanted) noexcept {
             for (std::size_t shorter = 1; shorter < length; ++shorter) {
                 index += byLength[shorter].size() / shorter;
             }
-            return model::wordCostsByLength()[index];
+            return m.wordCostsByLength[index];
         }
         if (order < 0) {
             low = middle + 1;
@@ -80,16 +80,16 @@ std::optional<unsigned> commonWordCost(std::string_view wanted) noexcept {
 // The cost of a word of the lexicon, or nothing when the word is not there:
 // a binary search for the last block whose first word is not after it, then
 // the words of that block one by one.
-std::optional<unsigned> lexiconWordCost(std::string_view wanted) noexcept {
-    const auto byLength = model::lexiconByLength();
+std::optional<unsigned> lexiconWordCost(const model::Model& m, std::string_view wanted) noexcept {
+    const auto byLength = m.lexiconByLength;
     const std::size_t length = wanted.size();
     if (length >= byLength.size()) {
         return std::nullopt;
     }
     const std::string_view words = byLength[length];
-    const std::size_t first = model::lexiconFirstBlocks()[length];
-    const std::size_t last = model::lexiconFirstBlocks()[length + 1];
-    const auto blocks = model::lexiconBlocks().subspan(first, last - first);
+    const std::size_t first = m.lexiconFirstBlocks[length];
+    const std::size_t last = m.lexiconFirstBlocks[length + 1];
+    const auto blocks = m.lexiconBlocks.subspan(first, last - first);
     // The first block whose first word comes after the wanted one.
     std::size_t low = 0;
     std::size_t high = blocks.size();
@@ -114,7 +114,7 @@ std::optional<unsigned> lexiconWordCost(std::string_view wanted) noexcept {
         at += 1 + rest;
         const int order = std::string_view(word.data(), length).compare(wanted);
         if (order == 0) {
-            return model::lexiconClassCosts()[length * model::lexiconClasses + head % model::lexiconClasses];
+            return m.lexiconClassCosts[length * model::lexiconClasses + head % model::lexiconClasses];
         }
         if (order > 0) {
             break;
@@ -125,7 +125,7 @@ std::optional<unsigned> lexiconWordCost(std::string_view wanted) noexcept {
 
 // The cost of a known word as a whole word (a common word, else one of the
 // lexicon), or nothing when the word is not known.
-std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
+std::optional<unsigned> wordCost(const model::Model& m, std::span<const unsigned> codes) noexcept {
     std::array<char, 64> word{};
     const std::size_t length = codes.size();
     if (length == 0 || length > word.size()) {
@@ -135,25 +135,25 @@ std::optional<unsigned> wordCost(std::span<const unsigned> codes) noexcept {
         word[i] = vel::alphabet[codes[i]];
     }
     const std::string_view wanted(word.data(), length);
-    if (const auto common = commonWordCost(wanted)) {
+    if (const auto common = commonWordCost(m, wanted)) {
         return common;
     }
-    return lexiconWordCost(wanted);
+    return lexiconWordCost(m, wanted);
 }
 
 // The cost of a word of the reading as the next word of a text, from the
 // cost of its symbols and the space after it by the triples (letters): the
 // word is either one of the table or any other word spelled as the triples
 // have it, and the two probabilities add.
-std::int64_t wordCostOf(std::span<const unsigned> codes, std::int64_t letters) noexcept {
-    const std::int64_t other = model::otherWordCost() + letters;
-    const auto known = wordCost(codes);
+std::int64_t wordCostOf(const model::Model& m, std::span<const unsigned> codes, std::int64_t letters) noexcept {
+    const std::int64_t other = m.otherWordCost + letters;
+    const auto known = wordCost(m, codes);
     if (!known) {
         return other;
     }
     const std::int64_t cost = *known;
     const auto difference = static_cast<std::size_t>(cost < other ? other - cost : cost - other);
-    const auto logAdd = model::logAddCosts();
+    const auto logAdd = m.logAddCosts;
     return std::min(cost, other) - (difference < logAdd.size() ? logAdd[difference] : 0);
 }
 
@@ -188,16 +188,16 @@ bool isNumber(std::span<const unsigned> codes) noexcept {
 // The cost of a number written against the word before it (FLAG1, LINUX81)
 // read as a word of its own: another word, spelled by the triples as if a
 // space stood between the two, then the space after it.
-unsigned numberCost(unsigned previous, std::span<const unsigned> digits) noexcept {
-    unsigned cost = model::otherWordCost();
+unsigned numberCost(const model::Model& m, unsigned previous, std::span<const unsigned> digits) noexcept {
+    unsigned cost = m.otherWordCost;
     unsigned before = previous;
     unsigned last = space;
     for (const unsigned c : digits) {
-        cost += tripleCost(before, last, c);
+        cost += tripleCost(m, before, last, c);
         before = last;
         last = c;
     }
-    return cost + tripleCost(before, last, space);
+    return cost + tripleCost(m, before, last, space);
 }
 
 // What reading a run of letters (codes, after the symbol previous and a
@@ -211,11 +211,11 @@ unsigned numberCost(unsigned previous, std::span<const unsigned> digits) noexcep
 // dynamic programming over the end of the last piece: best[i] when a known
 // word ends at i (or i is 0), number[i] when a number does, stretch[i] when
 // a stretch does.
-std::int64_t splitSavings(std::span<const unsigned> codes, unsigned previous, std::span<const std::int64_t> letters,
-                          std::int64_t after) noexcept {
+std::int64_t splitSavings(const model::Model& m, std::span<const unsigned> codes, unsigned previous,
+                          std::span<const std::int64_t> letters, std::int64_t after) noexcept {
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min() / 4;
     const std::size_t length = codes.size();
-    const std::int64_t stretchCost = model::otherWordCost() + splitting.pieceCost;
+    const std::int64_t stretchCost = m.otherWordCost + splitting.pieceCost;
     std::array<std::int64_t, 64> best{};
     std::array<std::int64_t, 64> number{};
     std::array<std::int64_t, 64> stretch{};
@@ -233,12 +233,12 @@ std::int64_t splitSavings(std::span<const unsigned> codes, unsigned previous, st
         for (std::size_t start = end - std::min(end, splitting.longestPiece); start < end; ++start) {
             const auto piece = codes.subspan(start, end - start);
             const std::int64_t letterCost = spent[end] - spent[start] + tail - splitting.pieceCost;
-            if (const auto known = wordCost(piece);
+            if (const auto known = wordCost(m, piece);
                 known && (piece.size() > 1 || *known <= splitting.costliestSymbol)) {
                 const std::int64_t saved = letterCost - static_cast<std::int64_t>(*known);
                 best[end] = std::max(best[end], std::max({best[start], number[start], stretch[start]}) + saved);
             } else if (isNumber(piece)) {
-                const auto cost = std::int64_t{numberCost(start > 0 ? codes[start - 1] : previous, piece)};
+                const auto cost = std::int64_t{numberCost(m, start > 0 ? codes[start - 1] : previous, piece)};
                 number[end] = std::max(number[end], best[start] + letterCost - cost);
             }
         }
@@ -254,7 +254,7 @@ std::int64_t splitSavings(std::span<const unsigned> codes, unsigned previous, st
 // is no known word may also be read as words written without spaces, though
 // never cheaper than the cheapest text of one word of its length that is no
 // word (leastOtherCosts), so that a real word still comes first.
-std::int64_t wordSavings(std::span<const unsigned> codes, bool complete, bool split) noexcept {
+std::int64_t wordSavings(const model::Model& m, std::span<const unsigned> codes, bool complete, bool split) noexcept {
     std::int64_t saved = 0;
     unsigned before = space;
     unsigned last = space;
@@ -265,18 +265,18 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete, bool sp
     // The space after a word, or the end of the text after the last one.
     const auto endWord = [&](std::size_t end) {
         if (end > start) {
-            const std::int64_t after = end < codes.size() ? tripleCost(before, last, space) : endCost(before, last);
+            const std::int64_t after = end < codes.size() ? tripleCost(m, before, last, space) : endCost(m, before, last);
             letters += after;
             const auto word = codes.subspan(start, end - start);
-            std::int64_t best = letters - wordCostOf(word, letters);
+            std::int64_t best = letters - wordCostOf(m, word, letters);
             const std::size_t length = word.size();
             if (length >= splitting.shortestRun && length <= std::min(splitting.longestRun, costs.size() - 1) &&
-                length <= budget && !wordCost(word)) {
+                length <= budget && !wordCost(m, word)) {
                 budget -= length;
                 std::int64_t split =
-                    splitSavings(word, start > 1 ? codes[start - 2] : space, std::span(costs).first(length), after) -
+                    splitSavings(m, word, start > 1 ? codes[start - 2] : space, std::span(costs).first(length), after) -
                     splitting.runCost;
-                const auto least = model::leastOtherCosts();
+                const auto least = m.leastOtherCosts;
                 if (length < least.size()) {
                     split = std::min(split, letters - std::int64_t{least[length]});
                 }
@@ -292,7 +292,7 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete, bool sp
         if (c == space) {
             endWord(i);
         } else {
-            const unsigned cost = tripleCost(before, last, c);
+            const unsigned cost = tripleCost(m, before, last, c);
             letters += cost;
             if (i - start < costs.size()) {
                 costs[i - start] = cost;
@@ -305,6 +305,54 @@ std::int64_t wordSavings(std::span<const unsigned> codes, bool complete, bool sp
         endWord(codes.size());
     }
     return saved;
+}
+
+// The cost of reading the text with each shift by the statistics of one
+// language: its triples (present, each with its count) and the words of its
+// head.
+std::array<std::int64_t, shiftCount> costsUnder(const model::Model& m,
+                                                std::span<const std::pair<unsigned, std::uint64_t>> present,
+                                                std::span<const std::uint8_t> text, bool complete) {
+    std::array<std::int64_t, shiftCount> costs{};
+    std::array<std::int64_t, shiftCount> savings{};  // of each reading's words, no run split
+    std::vector<unsigned> head(text.size());
+    for (int shift = 0; shift < shiftCount; ++shift) {
+        const auto codes = shiftedCodes(shift);
+        std::int64_t cost = 0;
+        for (const auto& [index, count] : present) {
+            const unsigned a = index / (kinds * kinds);
+            const unsigned b = index / kinds % kinds;
+            const unsigned c = index % kinds;
+            const unsigned one =
+                c == boundary ? endCost(m, codes[a], codes[b]) : tripleCost(m, codes[a], codes[b], codes[c]);
+            cost += static_cast<std::int64_t>(count * one);
+        }
+        std::transform(text.begin(), text.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
+        savings[static_cast<std::size_t>(shift)] = wordSavings(m, head, complete, false);
+        costs[static_cast<std::size_t>(shift)] = cost - savings[static_cast<std::size_t>(shift)];
+    }
+    // The readings that may come first are read again with runs of letters
+    // split into words; the others keep their cost (splitting only lowers
+    // it), which bounds the work.
+    std::array<int, shiftCount> order{};
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return costs[static_cast<std::size_t>(a)] < costs[static_cast<std::size_t>(b)];
+    });
+    for (std::size_t k = 0; k < splitReadings; ++k) {
+        const auto shift = static_cast<std::size_t>(order[k]);
+        const auto codes = shiftedCodes(order[k]);
+        std::transform(text.begin(), text.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
+        costs[shift] += savings[shift] - wordSavings(m, head, complete, true);
+    }
+    return costs;
+}
+
+const model::Model& modelOf(Language language) noexcept {
+    static constexpr std::array<const model::Model*, languageCount> models = {
+        &model::en, &model::de, &model::fr, &model::es, &model::it, &model::nl, &model::pt, &model::sv,
+    };
+    return *models[static_cast<std::size_t>(language)];
 }
 
 }  // namespace
@@ -365,7 +413,7 @@ void TextStatistics::addSymbols(std::string_view symbols) {
     length_ += symbols.size();
 }
 
-std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
+std::array<std::int64_t, shiftCount> TextStatistics::costs(Language language) const {
     // The triples that occur, and the space that ends the text: of a short
     // text each one of its head (repeated ones too), else those counted.
     std::vector<std::pair<unsigned, std::uint64_t>> present;
@@ -383,44 +431,31 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs() const {
         }
     }
     present.emplace_back(context * kinds + boundary, 1);
-
-    std::array<std::int64_t, shiftCount> costs{};
-    std::array<std::int64_t, shiftCount> savings{};  // of each reading's words, no run split
-    std::vector<unsigned> head(head_.size());
     const bool complete = length_ <= wordWindow;
-    for (int shift = 0; shift < shiftCount; ++shift) {
-        const auto codes = shiftedCodes(shift);
-        std::int64_t cost = 0;
-        for (const auto& [index, count] : present) {
-            const unsigned a = index / (kinds * kinds);
-            const unsigned b = index / kinds % kinds;
-            const unsigned c = index % kinds;
-            const unsigned one = c == boundary ? endCost(codes[a], codes[b]) : tripleCost(codes[a], codes[b], codes[c]);
-            cost += static_cast<std::int64_t>(count * one);
+    if (language != Language::automatic) {
+        return costsUnder(modelOf(language), present, head_, complete);
+    }
+    // Each reading by the language it looks most like.
+    auto best = costsUnder(modelOf(Language{0}), present, head_, complete);
+    for (std::size_t l = 1; l < languageCount; ++l) {
+        const auto costs = costsUnder(modelOf(static_cast<Language>(l)), present, head_, complete);
+        for (std::size_t shift = 0; shift < best.size(); ++shift) {
+            best[shift] = std::min(best[shift], costs[shift]);
         }
-        std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
-        savings[static_cast<std::size_t>(shift)] = wordSavings(head, complete, false);
-        costs[static_cast<std::size_t>(shift)] = cost - savings[static_cast<std::size_t>(shift)];
     }
-    // The readings that may come first are read again with runs of letters
-    // split into words; the others keep their cost (splitting only lowers
-    // it), which bounds the work.
-    std::array<int, shiftCount> order{};
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return costs[static_cast<std::size_t>(a)] < costs[static_cast<std::size_t>(b)];
-    });
-    for (std::size_t k = 0; k < splitReadings; ++k) {
-        const auto shift = static_cast<std::size_t>(order[k]);
-        const auto codes = shiftedCodes(order[k]);
-        std::transform(head_.begin(), head_.end(), head.begin(), [&](std::uint8_t c) { return codes[c]; });
-        costs[shift] += savings[shift] - wordSavings(head, complete, true);
-    }
-    return costs;
+    return best;
 }
 
-std::array<int, shiftCount> rankShifts(const TextStatistics& statistics) {
-    const auto costs = statistics.costs();
+std::optional<Language> languageOfCode(std::string_view code) noexcept {
+    const auto found = std::find(languageCodes.begin(), languageCodes.end(), code);
+    if (found == languageCodes.end()) {
+        return std::nullopt;
+    }
+    return static_cast<Language>(found - languageCodes.begin());
+}
+
+std::array<int, shiftCount> rankShifts(const TextStatistics& statistics, Language language) {
+    const auto costs = statistics.costs(language);
     std::array<int, shiftCount> shifts{};
     std::iota(shifts.begin(), shifts.end(), 0);
     std::stable_sort(shifts.begin(), shifts.end(), [&](int a, int b) {

@@ -15,12 +15,17 @@ cli::OptionSet registerDecoderOptions(DecoderOptions& values) {
     return {{"s", "Shift amount for the cipher", &values.shift}};
 }
 
-cli::OptionSet registerCrackerOptions(CrackerOptions& values) {
+cli::OptionSet registerCrackerOptions(CrackerOptions& values, std::span<const std::string_view> languages) {
+    static const std::string defaultLanguage = CrackerOptions{}.language;
     return {{"n",
              "Number of shifts to list, likeliest first -- '-n 1' lists only the best; 0 or less, or more than 37, "
              "lists all 37.\nBy default the best reading and the two after it, for a short message whose best "
              "reading may be wrong",
-             &values.count, CrackerOptions{}.count}};
+             &values.count, CrackerOptions{}.count},
+            {"lang",
+             "Language of the message -- '-lang de' ranks the readings by how much they look like German: en, de, "
+             "fr, es, it, nl, pt, sv,\nor auto, which ranks each reading by the language it looks most like",
+             nullptr, 0, &values.language, languages, defaultLanguage}};
 }
 
 const cli::ProgramText encoderText = {
@@ -39,7 +44,8 @@ const cli::ProgramText decoderText = {
 
 const cli::ProgramText crackerText = {
     "  A companion program to veltrane, intended to make easy work of reading very basic ciphers whose shift is "
-    "unknown: it lists the shifts of velunpack, with their text, by how much that text looks like English.\n",
+    "unknown: it lists the shifts of velunpack, with their text, by how much that text looks like the language "
+    "of -lang.\n",
     "  %s <<< \"24212 82831 16023 13428 20\"\n",
     "  %s -n 1 < file.txt\n",
 };

@@ -1,5 +1,6 @@
 // velcrack: decodes code text whose shift is unknown with every shift and
-// lists the readings that look most like English, best first, each as the
+// lists the readings that look most like the language of -lang (English by
+// default, or whichever language each reading looks most like), best first, each as the
 // shift, a tab and the text that velunpack prints with that shift.
 #include <algorithm>
 #include <cerrno>
@@ -45,7 +46,10 @@ int writeCandidate(std::string_view text, int shift, std::string& piece) {
 int run(int argc, char** argv) {
     programs::CrackerOptions options;
     const std::string name =
-        cli::startUp(argc, argv, "velcrack", programs::registerCrackerOptions(options), programs::crackerText);
+        cli::startUp(argc, argv, "velcrack", programs::registerCrackerOptions(options, crack::languageCodes),
+                     programs::crackerText);
+    // The front end takes only the codes of crack::languageCodes.
+    const crack::Language language = crack::languageOfCode(options.language).value_or(crack::Language::en);
 
     // The reading with shift 0, from which every other one follows.
     cli::OutputBuffer text;
@@ -54,7 +58,7 @@ int run(int argc, char** argv) {
     }
     const auto statistics = std::make_unique<crack::TextStatistics>();
     statistics->addSymbols(text.view());
-    const auto ranking = crack::rankShifts(*statistics);
+    const auto ranking = crack::rankShifts(*statistics, language);
 
     std::string piece;
     piece.reserve(std::min(text.size() + 4, pieceSize) + 1);  // shift, tab, text, line feed

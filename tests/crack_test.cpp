@@ -191,6 +191,61 @@ TEST(Scorer, PiecesDoNotMatter) {
     }
 }
 
+std::array<int, crack::shiftCount> rankIn(const std::string& text, crack::Language language) {
+    crack::TextStatistics statistics;
+    statistics.addSymbols(text);
+    return crack::rankShifts(statistics, language);
+}
+
+// Short messages of each language (a word, a phrase, a sentence) come
+// first under their own language and under automatic choice.
+TEST(Scorer, EachLanguageReadingComesFirst) {
+    using crack::Language;
+    const std::pair<Language, const char*> messages[] = {
+        {Language::en, "HELLO"},
+        {Language::en, "SEE YOU SOON"},
+        {Language::en, "MEET ME AT NOON BY THE OLD BRIDGE"},
+        {Language::de, "HALLO"},
+        {Language::de, "GUTEN MORGEN"},
+        {Language::de, "WIR TREFFEN UNS UM ACHT UHR AM BAHNHOF"},
+        {Language::fr, "BONJOUR"},
+        {Language::fr, "MERCI BEAUCOUP"},
+        {Language::fr, "NOUS NOUS RETROUVONS DEMAIN MATIN A LA GARE"},
+        {Language::es, "HOLA"},
+        {Language::es, "BUENOS DIAS"},
+        {Language::es, "NOS VEMOS MANANA EN LA PLAZA DEL PUEBLO"},
+        {Language::it, "CIAO"},
+        {Language::it, "BUONA SERA"},
+        {Language::it, "CI VEDIAMO DOMANI MATTINA ALLA STAZIONE"},
+        {Language::nl, "DANKJEWEL"},
+        {Language::nl, "GOEDE MORGEN"},
+        {Language::nl, "WE ZIEN ELKAAR MORGEN OM ACHT UUR BIJ HET STATION"},
+        {Language::pt, "OBRIGADO"},
+        {Language::pt, "BOM DIA"},
+        {Language::pt, "NOS VEMOS AMANHA DE MANHA NA ESTACAO"},
+        {Language::sv, "KANSKE"},
+        {Language::sv, "GOD MORGON"},
+        {Language::sv, "VI SES I MORGON KLOCKAN ATTA VID STATIONEN"},
+    };
+    for (const auto& [language, message] : messages) {
+        for (const int shift : {0, 16, 36}) {
+            const std::string text = underShiftZero(message, shift);
+            EXPECT_EQ(rankIn(text, language)[0], shift) << message;
+            EXPECT_EQ(rankIn(text, Language::automatic)[0], shift) << message << " (auto)";
+        }
+    }
+}
+
+TEST(Scorer, LanguageCodes) {
+    for (std::size_t i = 0; i < crack::languageCodes.size(); ++i) {
+        EXPECT_EQ(crack::languageOfCode(crack::languageCodes[i]), static_cast<crack::Language>(i));
+    }
+    EXPECT_EQ(crack::languageOfCode("auto"), crack::Language::automatic);
+    for (const char* code : {"", "EN", "de ", "eng", "pt-BR"}) {
+        EXPECT_FALSE(crack::languageOfCode(code)) << code;
+    }
+}
+
 TEST(Scorer, CandidateCount) {
     constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
     constexpr auto highest = std::numeric_limits<std::int64_t>::max();

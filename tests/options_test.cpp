@@ -122,3 +122,49 @@ TEST(ParseArguments, DecoderKnowsOnlyTheShift) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string option takes one of its choices, in every form an integer
+// option takes; anything else is an error that lists them.
+TEST(ParseArguments, StringOptionTakesOneOfItsChoices) {
+    static constexpr std::string_view codes[] = {"en", "de", "auto"};
+    struct Case {
+        std::vector<const char*> arguments;
+        ParseOutcome outcome;
+        const char* language;  // after parsing
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, ParseOutcome::proceed, "en", ""},
+        {{"-lang", "de"}, ParseOutcome::proceed, "de", ""},
+        {{"--lang=auto", "-n", "1"}, ParseOutcome::proceed, "auto", ""},
+        {{"-lang", "de", "-lang=en"}, ParseOutcome::proceed, "en", ""},
+        {{"-lang", "DE"}, ParseOutcome::error, "en", R"(invalid value "DE" for flag -lang: not one of en, de, auto)"},
+        {{"-lang="}, ParseOutcome::error, "en", R"(invalid value "" for flag -lang: not one of en, de, auto)"},
+        {{"-lang", "de ", "-n", "1"}, ParseOutcome::error, "en",
+         R"(invalid value "de " for flag -lang: not one of en, de, auto)"},
+        {{"-lang"}, ParseOutcome::error, "en", "flag needs an argument: -lang"},
+        {{"-n", "x", "-lang", "de"}, ParseOutcome::error, "en", R"(invalid value "x" for flag -n: parse error)"},
+    };
+    for (const auto& c : cases) {
+        cli::CrackerOptions values;
+        const cli::OptionSet options = cli::registerCrackerOptions(values, codes);
+        const auto result = cli::parseArguments(options, c.arguments);
+        const std::string where = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.outcome, c.outcome) << where;
+        EXPECT_EQ(result.message, c.message) << where;
+        EXPECT_EQ(values.language, c.language) << where;
+    }
+}
+
+TEST(OptionListing, StringOptionShowsItsKindAndDefault) {
+    static constexpr std::string_view codes[] = {"en", "de"};
+    std::string language = "en";
+    std::int64_t count = 0;
+    const cli::OptionSet options = {{"n", "Count", &count},
+                                    {"lang", "Language", nullptr, 0, &language, codes, "en"}};
+    EXPECT_EQ(cli::optionListing(options), "  -lang string\n    \tLanguage (default \"en\")\n  -n int\n    \tCount\n");
+}
+
+}  // namespace

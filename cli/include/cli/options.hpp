@@ -10,13 +10,18 @@
 
 namespace cli {
 
-// A signed 64-bit integer option: -name VALUE, -name=VALUE, --name VALUE or
-// --name=VALUE. The name is compared byte for byte.
+// An option: -name VALUE, -name=VALUE, --name VALUE or --name=VALUE. The
+// name is compared byte for byte. An integer option (value) takes a signed
+// 64-bit integer; a string option (text instead) takes one of its choices,
+// compared byte for byte.
 struct Option {
     std::string_view name;
     std::string_view help;
-    std::int64_t* value;
+    std::int64_t* value = nullptr;
     std::int64_t defaultValue = 0;
+    std::string* text = nullptr;
+    std::span<const std::string_view> choices{};
+    std::string_view defaultText{};  // listed as the default when not empty
 };
 
 // The options of a program in registration order.
@@ -36,7 +41,8 @@ struct ParseResult {
 ParseResult parseArguments(const OptionSet& options, std::span<const char* const> arguments);
 
 // The option listing of the usage screen: the options in ascending byte order
-// of their names, each as "  -name int" and "    \thelp" lines.
+// of their names, each as "  -name int" (or "  -name string") and
+// "    \thelp" lines.
 std::string optionListing(const OptionSet& options);
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 // Ranks the 37 shifts of a decoded text by how much each reading looks like
-// English. Pure: no input or output. The text is the decoder's output under
+// a language (English, German, French, Spanish, Italian, Dutch, Portuguese
+// or Swedish), or like whichever of them it looks most like. Pure: no input or output. The text is the decoder's output under
 // shift 0, fed in pieces of any size; reading it with shift s turns every
 // code c into vel::rotatedCode(c, s).
 #pragma once
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,19 @@ namespace crack {
 
 // The shifts that give different readings: as many as symbols.
 inline constexpr int shiftCount = static_cast<int>(vel::alphabet.size());
+
+// The languages whose statistics rank the readings, and automatic: each
+// reading ranked by the language it looks most like (its least cost under
+// any of them).
+enum class Language : std::uint8_t { en, de, fr, es, it, nl, pt, sv, automatic };
+inline constexpr std::size_t languageCount = 8;  // automatic is none
+
+// The code of each language, in the order of Language: what -lang takes.
+inline constexpr std::array<std::string_view, languageCount + 1> languageCodes = {"en", "de", "fr", "es", "it",
+                                                                                  "nl", "pt", "sv", "auto"};
+
+// The language of a code of languageCodes, or nothing for any other text.
+std::optional<Language> languageOfCode(std::string_view code) noexcept;
 
 // What ranking needs, gathered in one pass: how often each triple of codes
 // occurs (the text's start counts as a boundary before it), and the codes at
@@ -34,9 +49,9 @@ public:
     // the counts of its triples.
     void addSymbols(std::string_view symbols);
 
-    // The cost of reading the text with each shift, in eighths of a bit:
-    // lower is likelier.
-    [[nodiscard]] std::array<std::int64_t, shiftCount> costs() const;
+    // The cost of reading the text with each shift by the statistics of a
+    // language, in eighths of a bit: lower is likelier.
+    [[nodiscard]] std::array<std::int64_t, shiftCount> costs(Language language = Language::en) const;
 
 private:
     // Empty while the text fits the word window.
@@ -47,8 +62,9 @@ private:
     std::uint64_t length_ = 0;
 };
 
-// The shifts, likeliest first; equal costs in ascending order of shift.
-std::array<int, shiftCount> rankShifts(const TextStatistics& statistics);
+// The shifts, likeliest first in the language; equal costs in ascending
+// order of shift.
+std::array<int, shiftCount> rankShifts(const TextStatistics& statistics, Language language = Language::en);
 
 // How many candidates to list for a requested count: 0 or less, or more
 // than there are shifts, means all of them.

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "cli/options.hpp"
 #include "cli/usage.hpp"
@@ -21,14 +24,15 @@ struct DecoderOptions {
 
 struct CrackerOptions {
     std::int64_t count = 3;
+    std::string language = "en";
 };
 
 // Registers -s, -g and -l, in that order, bound to values.
 cli::OptionSet registerEncoderOptions(EncoderOptions& values);
 // Registers -s, bound to values.
 cli::OptionSet registerDecoderOptions(DecoderOptions& values);
-// Registers -n, bound to values.
-cli::OptionSet registerCrackerOptions(CrackerOptions& values);
+// Registers -n and -lang, bound to values; -lang takes one of languages.
+cli::OptionSet registerCrackerOptions(CrackerOptions& values, std::span<const std::string_view> languages);
 
 extern const cli::ProgramText encoderText;
 extern const cli::ProgramText decoderText;
