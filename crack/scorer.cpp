@@ -265,7 +265,8 @@ std::int64_t wordSavings(const model::Model& m, std::span<const unsigned> codes,
     // The space after a word, or the end of the text after the last one.
     const auto endWord = [&](std::size_t end) {
         if (end > start) {
-            const std::int64_t after = end < codes.size() ? tripleCost(m, before, last, space) : endCost(m, before, last);
+            const std::int64_t after =
+                end < codes.size() ? tripleCost(m, before, last, space) : endCost(m, before, last);
             letters += after;
             const auto word = codes.subspan(start, end - start);
             std::int64_t best = letters - wordCostOf(m, word, letters);
@@ -348,11 +349,16 @@ std::array<std::int64_t, shiftCount> costsUnder(const model::Model& m,
     return costs;
 }
 
+// The statistics of each language built in (crack/CMakeLists.txt), null
+// for the others.
+#include "built_languages.inc"
+constexpr std::array<const model::Model*, languageCount> models = {VEL_CRACK_MODELS};
+static_assert(models[0] == &model::en, "English is always built in");
+
+// The statistics of language, or English's where it is not built in.
 const model::Model& modelOf(Language language) noexcept {
-    static constexpr std::array<const model::Model*, languageCount> models = {
-        &model::en, &model::de, &model::fr, &model::es, &model::it, &model::nl, &model::pt, &model::sv,
-    };
-    return *models[static_cast<std::size_t>(language)];
+    const model::Model* const m = models[static_cast<std::size_t>(language)];
+    return m != nullptr ? *m : model::en;
 }
 
 }  // namespace
@@ -438,7 +444,10 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs(Language language) co
     // Each reading by the language it looks most like.
     auto best = costsUnder(modelOf(Language{0}), present, head_, complete);
     for (std::size_t l = 1; l < languageCount; ++l) {
-        const auto costs = costsUnder(modelOf(static_cast<Language>(l)), present, head_, complete);
+        if (models[l] == nullptr) {
+            continue;
+        }
+        const auto costs = costsUnder(*models[l], present, head_, complete);
         for (std::size_t shift = 0; shift < best.size(); ++shift) {
             best[shift] = std::min(best[shift], costs[shift]);
         }

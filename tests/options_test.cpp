@@ -142,14 +142,16 @@ TEST(ParseArguments, StringOptionTakesOneOfItsChoices) {
         {{"-lang", "de", "-lang=en"}, ParseOutcome::proceed, "en", ""},
         {{"-lang", "DE"}, ParseOutcome::error, "en", R"(invalid value "DE" for flag -lang: not one of en, de, auto)"},
         {{"-lang="}, ParseOutcome::error, "en", R"(invalid value "" for flag -lang: not one of en, de, auto)"},
-        {{"-lang", "de ", "-n", "1"}, ParseOutcome::error, "en",
+        {{"-lang", "de ", "-n", "1"},
+         ParseOutcome::error,
+         "en",
          R"(invalid value "de " for flag -lang: not one of en, de, auto)"},
         {{"-lang"}, ParseOutcome::error, "en", "flag needs an argument: -lang"},
         {{"-n", "x", "-lang", "de"}, ParseOutcome::error, "en", R"(invalid value "x" for flag -n: parse error)"},
     };
     for (const auto& c : cases) {
-        cli::CrackerOptions values;
-        const cli::OptionSet options = cli::registerCrackerOptions(values, codes);
+        programs::CrackerOptions values;
+        const cli::OptionSet options = programs::registerCrackerOptions(values, codes);
         const auto result = cli::parseArguments(options, c.arguments);
         const std::string where = ::testing::PrintToString(c.arguments);
         EXPECT_EQ(result.outcome, c.outcome) << where;
@@ -162,8 +164,7 @@ TEST(OptionListing, StringOptionShowsItsKindAndDefault) {
     static constexpr std::string_view codes[] = {"en", "de"};
     std::string language = "en";
     std::int64_t count = 0;
-    const cli::OptionSet options = {{"n", "Count", &count},
-                                    {"lang", "Language", nullptr, 0, &language, codes, "en"}};
+    const cli::OptionSet options = {{"n", "Count", &count}, {"lang", "Language", nullptr, 0, &language, codes, "en"}};
     EXPECT_EQ(cli::optionListing(options), "  -lang string\n    \tLanguage (default \"en\")\n  -n int\n    \tCount\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crack/scorer.hpp"
 #include "expected.hpp"
 #include "programs/options.hpp"
 
@@ -19,7 +20,7 @@ TEST(Usage, EachProgramsScreenByteForByte) {
     } cases[] = {
         {"velpack", programs::registerEncoderOptions(encoder), programs::encoderText},
         {"velunpack", programs::registerDecoderOptions(decoder), programs::decoderText},
-        {"velcrack", programs::registerCrackerOptions(cracker), programs::crackerText},
+        {"velcrack", programs::registerCrackerOptions(cracker, crack::languageCodes), programs::crackerText},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cli::usageText(c.program, c.options, c.text), expected::usage(c.program, c.program)) << c.program;

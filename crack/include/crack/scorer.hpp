@@ -1,8 +1,7 @@
 // Ranks the 37 shifts of a decoded text by how much each reading looks like
 // a language (English, German, French, Spanish, Italian, Dutch, Portuguese
-// or Swedish), or like whichever of them it looks most like. Pure: no input or output. The text is the decoder's output under
-// shift 0, fed in pieces of any size; reading it with shift s turns every
-// code c into vel::rotatedCode(c, s).
+// or Swedish), or like whichever of them it looks most like. Pure: no input or output. The text is the decoder's output
+// under shift 0, fed in pieces of any size; reading it with shift s turns every code c into vel::rotatedCode(c, s).
 #pragma once
 
 #include <array>
@@ -27,7 +26,7 @@ enum class Language : std::uint8_t { en, de, fr, es, it, nl, pt, sv, automatic }
 inline constexpr std::size_t languageCount = 8;  // automatic is none
 
 // The code of each language, in the order of Language: what -lang takes.
-inline constexpr std::array<std::string_view, languageCount + 1> languageCodes = {"en", "de", "fr", "es", "it",
+inline constexpr std::array<std::string_view, languageCount + 1> languageCodes = {"en", "de", "fr", "es",  "it",
                                                                                   "nl", "pt", "sv", "auto"};
 
 // The language of a code of languageCodes, or nothing for any other text.
@@ -50,7 +49,9 @@ public:
     void addSymbols(std::string_view symbols);
 
     // The cost of reading the text with each shift by the statistics of a
-    // language, in eighths of a bit: lower is likelier.
+    // language, in eighths of a bit: lower is likelier. A language whose
+    // statistics this build leaves out (VEL_CRACK_LANGUAGES; the programs
+    // have all) is read as English, and automatic takes those built in.
     [[nodiscard]] std::array<std::int64_t, shiftCount> costs(Language language = Language::en) const;
 
 private:
