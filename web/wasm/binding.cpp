@@ -145,11 +145,18 @@ const auto decoderBound = [](std::uint64_t size) { return vel::decodedSizeBound(
 
 // Encode: every line is coded as velpack codes its first line, and ends
 // with a line feed as velpack's output does; the next line is coded by the
-// same encoder, started over. A line feed at the very end of the input ends
-// the last line and begins no empty one.
+// same encoder, started over, after an empty line, so that Decode can tell
+// the messages apart (a message's code text holds no empty line, even over
+// several lines). A line feed at the very end of the input ends the last
+// line and begins no empty one.
 bool encodeLines(std::span<const unsigned char> in) {
     while (!in.empty()) {
-        lineOpen = true;
+        if (!lineOpen) {
+            if (!output.append("\n")) {
+                return false;
+            }
+            lineOpen = true;
+        }
         const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(in.data(), '\n', in.size()));
         const std::size_t lineSize = lineFeed == nullptr ? in.size() : static_cast<std::size_t>(lineFeed - in.data());
         if (!feedAll(*encoder, in.first(lineSize), output, encoderBound)) {
@@ -164,6 +171,66 @@ bool encodeLines(std::span<const unsigned char> in) {
         encoder->reset();
         lineOpen = false;
         in = in.subspan(lineSize + 1);
+    }
+    return true;
+}
+
+// Decode: the code text is read in blocks, each as velunpack reads its
+// input, and each block's reading is one line of the output. A block is
+// its first line (which may be empty: an empty message) and the lines
+// after it up to an empty line, which ends it; a line of nothing but
+// spaces, tabs and carriage returns is empty. Encode's output of several
+// lines decodes to the lines again; code text without an empty line is one
+// block, read as velunpack reads it.
+bool blockOpen = false;   // decode: a block has begun and is not ended yet
+bool blockSeen = false;   // decode: a block has begun since the job began
+bool lineBlank = true;    // decode: the line so far holds nothing but spaces, tabs and carriage returns
+std::size_t blockLines = 0;  // decode: the lines of the block ended so far
+
+bool blank(std::span<const unsigned char> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](unsigned char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; });
+}
+
+bool endBlock() {
+    if (!finishAll(*decoder, output, decoderBound) || !output.append("\n")) {
+        return false;
+    }
+    decoder->reset();
+    blockOpen = false;
+    blockLines = 0;
+    return true;
+}
+
+bool decodeBlocks(std::span<const unsigned char> in) {
+    static constexpr unsigned char lineFeed[] = {'\n'};
+    while (!in.empty()) {
+        const auto* end = static_cast<const unsigned char*>(std::memchr(in.data(), '\n', in.size()));
+        const std::size_t size = end == nullptr ? in.size() : static_cast<std::size_t>(end - in.data());
+        const auto line = in.first(size);
+        if (!line.empty()) {
+            blockOpen = blockSeen = true;
+            lineBlank = lineBlank && blank(line);
+            if (!feedAll(*decoder, line, output, decoderBound)) {
+                return false;
+            }
+        }
+        if (end == nullptr) {
+            return true;
+        }
+        blockOpen = blockSeen = true;
+        if (blockLines != 0 && lineBlank) {
+            if (!endBlock()) {
+                return false;
+            }
+        } else {
+            if (!feedAll(*decoder, std::span<const unsigned char>(lineFeed), output, decoderBound)) {
+                return false;
+            }
+            ++blockLines;
+        }
+        lineBlank = true;
+        in = in.subspan(size + 1);
     }
     return true;
 }
@@ -226,6 +293,9 @@ VELWEB_EXPORT int velweb_begin(int jobMode) {
     output.clear();
     readings.clear();
     lineOpen = true;
+    blockOpen = blockSeen = false;
+    lineBlank = true;
+    blockLines = 0;
     try {
         if (mode == Mode::encode) {
             encoder.emplace(encoderSettings());
@@ -256,7 +326,7 @@ VELWEB_EXPORT int velweb_feed(std::size_t size) {
         case Mode::encode:
             return encodeLines(piece) ? 0 : 1;
         case Mode::decode:
-            return feedAll(*decoder, piece, output, decoderBound) ? 0 : 1;
+            return decodeBlocks(piece) ? 0 : 1;
         case Mode::crack:
             return feedAll(*decoder, piece, readings, decoderBound) ? 0 : 1;
     }
@@ -272,7 +342,8 @@ VELWEB_EXPORT int velweb_finish() {
             }
             return finishAll(*encoder, output, encoderBound) && output.append("\n") ? 0 : 1;
         case Mode::decode:
-            return finishAll(*decoder, output, decoderBound) && output.append("\n") ? 0 : 1;
+            // Input that ends just after an empty line begins no block.
+            return blockOpen || !blockSeen ? (endBlock() ? 0 : 1) : 0;
         case Mode::crack:
             return finishAll(*decoder, readings, decoderBound) ? 0 : 1;
     }
@@ -292,7 +363,13 @@ VELWEB_EXPORT void velweb_take_output() {
     output.clear();
 }
 
-// Crack, after velweb_finish: writes the 37 shifts, likeliest first, to
+// The number of shifts there are (the alphabet's size): Crack ranks that
+// many.
+VELWEB_EXPORT int velweb_shift_count() {
+    return static_cast<int>(vel::alphabet.size());
+}
+
+// Crack, after velweb_finish: writes the shifts, likeliest first, to
 // shifts. Returns 0, or 1 when memory runs out.
 VELWEB_EXPORT int velweb_rank(int* shifts) {
     try {
