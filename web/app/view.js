@@ -53,8 +53,7 @@ function render() {
     } else if (coming) {
       words = 'Out of date: the result is for what was shown before; the new one is being made.';
     } else if (state.trouble === 'cancelled') {
-      words = 'Out of date: the result is for what was shown before, and making the new one was cancelled. ' +
-              'Ctrl+Enter makes it.';
+      words = 'Out of date: the result is for what was shown before; making the new one was cancelled.';
     } else if (state.trouble === 'failed') {
       words = 'Out of date: the result is for what was shown before; the new one could not be made.';
     } else {
@@ -62,6 +61,7 @@ function render() {
     }
   }
   resultArea.classList.toggle('stale', stale);
+  $('rerun').hidden = !stale || coming || refused.length !== 0 || state.trouble === null;
   $('stale-badge').hidden = !stale;
   if ($('result-state').textContent !== words) {
     $('result-state').textContent = words;
@@ -775,6 +775,11 @@ $('undo').addEventListener('click', () => {
   text.focus();
 });
 $('reload').addEventListener('click', () => location.reload());
+$('rerun').addEventListener('click', () => {
+  typing();
+  run();
+  text.focus();
+});
 $('hint-decode').addEventListener('click', () => switchTo('decode'));
 $('hint-crack').addEventListener('click', () => switchTo('crack'));
 $('remove').addEventListener('click', () => {

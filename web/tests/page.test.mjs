@@ -533,7 +533,7 @@ describe('the workflow', () => {
 });
 
 // A worker that can be made slow or made to fail, for the page's handling
-// of both: a job whose Shift is 12 waits 3 s before it begins, one whose
+// of both: a job whose Shift is 12 waits 1.5 s before it begins, one whose
 // Shift is 13 sends a byte and fails.
 const unreliableWorker = () => {
   let source = '';
@@ -546,7 +546,7 @@ const unreliableWorker = () => {
   const reliable = run;
   run = async (vel, job, post) => {
     const shift = job.fields[0] && job.fields[0].text;
-    if (shift === '12') await new Promise((resolve) => setTimeout(resolve, 3000));
+    if (shift === '12') await new Promise((resolve) => setTimeout(resolve, 1500));
     if (shift === '13') {
       post({type: 'fields', refusals: job.fields.map((field) => (field === null ? null : 0))});
       post({type: 'output', bytes: new Uint8Array([0x30])});
@@ -682,7 +682,7 @@ describe('the result handed out is the one for what is shown', () => {
         // Once the page has caught up (Ctrl+Enter makes the result for what
         // is shown), it hands out the programs' bytes for what it shows.
         await page.waitForFunction(() => document.body.dataset.running === 'false', null, {timeout: 10000});
-        if (shown.shift === '3x' || shown.shift === '13') {
+        if (['3x', '12', '13'].includes(shown.shift)) {
           await setField(page, 'Shift', '4');
         }
         const before = await runs(page);
@@ -742,7 +742,7 @@ describe('the lines of a round trip, undo, links, drops and names', () => {
     await page.getByRole('button', {name: 'Clear'}).click();
     await settled(page, before);
     assert.equal(await page.locator('#undo-offer').isVisible(), true);
-    await page.screenshot({path: join(outputDir, 'page-360-light-cleared.png'), fullPage: true});
+    await page.screenshot({path: join(outputDir, 'page-1280-light-cleared.png'), fullPage: true});
     before = await runs(page);
     await page.getByRole('button', {name: 'Undo'}).click();
     await settled(page, before);
@@ -793,6 +793,7 @@ describe('the lines of a round trip, undo, links, drops and names', () => {
       else carried.setData(type, 'dropped words');
       const event = new DragEvent('dragover', {dataTransfer: carried, bubbles: true, cancelable: true});
       document.getElementById('text').dispatchEvent(event);
+      document.getElementById('text').dispatchEvent(new DragEvent('dragleave', {bubbles: true}));
       return event.defaultPrevented;
     }));
     assert.deepEqual(cancelled, [false, true], 'only a drag of files is taken from the browser');
@@ -857,11 +858,15 @@ describe('a patient start', () => {
   });
 
   test('without app.js the page says that it cannot work', async () => {
+    // A server of its own: no service worker of another test answers.
+    const host = await startServer();
     const page = await browser.newPage();
     await page.route('**/app.js', (route) => route.abort());
-    await page.goto(`${origin}/index.html`);
+    await page.goto(`${host.origin}/index.html`);
     await page.getByRole('alert').filter({hasText: 'its script (app.js) did not load'}).waitFor({timeout: 6000});
+    await page.screenshot({path: join(outputDir, 'page-1280-light-no-script.png'), fullPage: true});
     await page.close();
+    host.close();
   });
 
   test('a worker that throws as it starts is reported as that', async () => {
