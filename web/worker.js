@@ -18,7 +18,8 @@
 // field is refused, {type: 'output', bytes} any number of times,
 // {type: 'progress', done, total}, {type: 'ranking', shifts, previews, size}
 // and {type: 'chosen', shift} for Crack, {type: 'counts', kept, dropped,
-// examples} for Encode, and at last {type: 'done', spent} (the milliseconds
+// examples} for Encode, {type: 'skipped', count, examples} (the pairs the
+// decoder skipped, and the first few, as text) for Decode, and at last {type: 'done', spent} (the milliseconds
 // the job spent on each step, for the benchmark); or {type: 'failed',
 // message}.
 'use strict';
@@ -194,6 +195,15 @@ async function run(vel, job, post) {
   if (job.mode === 0 && typeof job.text === 'string') {
     const drops = typeof job.text === 'string' && job.text.length <= countLimit ? dropped(vel, job.text) : null;
     post({type: 'counts', kept: digits / 2, dropped: drops && drops.count, examples: drops && drops.examples});
+  }
+  if (job.mode === 1) {
+    const at = vel._velweb_skipped_examples();
+    const bytes = vel.HEAPU8.slice(at, at + vel._velweb_skipped_examples_size());
+    const examples = [];
+    for (let pair = 0; pair < bytes.length; pair += 2) {
+      examples.push(bytesToText.decode(bytes.subarray(pair, pair + 2)));
+    }
+    post({type: 'skipped', count: vel._velweb_skipped(), examples});
   }
   if (job.mode === 2) {
     const count = vel._velweb_shift_count();

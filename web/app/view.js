@@ -276,6 +276,7 @@ function answer(message) {
       job.chosen = message.shift;
       break;
     case 'counts':
+    case 'skipped':
       job.counts = message;
       break;
     case 'done':
@@ -325,6 +326,14 @@ function finished() {
 
 function showCounts(mode, counts) {
   const shown = $('counts');
+  if (mode === 'decode' && counts && counts.type === 'skipped') {
+    const {count, examples} = counts;
+    const named = examples.map((pair) => `“${pair}”`).join('\u00a0');
+    shown.textContent = count === 0 ? 'No pair skipped.'
+      : `${number(count)} ${count === 1 ? 'pair' : 'pairs'} skipped, not code: ${named}` +
+        (count > examples.length ? ' and others.' : '.');
+    return;
+  }
   if (mode !== 'encode' || !counts) {
     shown.textContent = '';
     return;

@@ -727,6 +727,21 @@ describe('the lines of a round trip, undo, links, drops and names', () => {
     }
   });
 
+  test('Decode says how many pairs it skipped and shows the first few', async () => {
+    // [code, the page's words]
+    const skipped = [
+      ['hello 12 world 0x33', '7 pairs skipped, not code: “he”\u00a0“ll”\u00a0“o1”\u00a0“2w”\u00a0“or” and others.'],
+      ['0\u30001 zz\u00a0x', '1 pair skipped, not code: “zz”.'],
+      ['1\n\n2', 'No pair skipped.'],
+      ['01 02', 'No pair skipped.'],
+    ];
+    for (const [code, words] of skipped) {
+      await setUp(page, {mode: 'decode', shift: '0', text: code});
+      assert.equal(await result(page), decodedBytes(['-s', '0'], code).slice(0, -1));
+      assert.equal(await page.locator('#counts').textContent(), words, JSON.stringify(code));
+    }
+  });
+
   const textArea = () => page.getByLabel('Text', {exact: true});
   async function undoWith(keys) {
     const before = await runs(page);

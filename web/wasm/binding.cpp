@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "cli/programs.hpp"
 #include "crack/scorer.hpp"
 #include "vel/codec.hpp"
+#include "whitespace.hpp"  // the codec's own rule of white space
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -187,13 +189,116 @@ bool blockSeen = false;   // decode: a block has begun since the job began
 bool lineBlank = true;    // decode: the line so far holds nothing but spaces, tabs and carriage returns
 std::size_t blockLines = 0;  // decode: the lines of the block ended so far
 
+// Decode: the pairs the decoder skipped, counted as the pairs it took (the
+// bytes that are not white space, two at a time, a byte left over at the
+// end of a block ignored) less the symbols it gave; the first few skipped
+// are found by decoding each pair on its own, within the first pairs of
+// the job.
+struct Skipped {
+    double count = 0;
+    std::uint64_t taken = 0;   // bytes not white space in the block so far
+    std::uint64_t given = 0;   // symbols given for the block so far
+    std::uint64_t probed = 0;  // pairs decoded on their own so far
+    std::array<unsigned char, 3> carry{};  // the start of a character cut off by the end of a piece
+    std::size_t carried = 0;
+    char first = 0;  // the first byte of a pair begun
+    std::string examples;  // the first few skipped pairs, two bytes each
+};
+Skipped skipped;
+constexpr std::size_t skippedExamples = 5;
+constexpr std::uint64_t probeLimit = std::uint64_t{1} << 20;
+
+void takeByte(unsigned char byte) {
+    if (skipped.taken++ % 2 == 0) {
+        skipped.first = static_cast<char>(byte);
+        return;
+    }
+    if (skipped.examples.size() < 2 * skippedExamples && skipped.probed++ < probeLimit) {
+        const char pair[] = {skipped.first, static_cast<char>(byte)};
+        try {
+            if (vel::decode(std::string_view(pair, 2)).empty()) {
+                skipped.examples.append(pair, 2);
+            }
+        } catch (const std::exception&) {
+            skipped.probed = probeLimit;  // no examples without memory
+        }
+    }
+}
+
+// Counts the bytes of a line (or of a piece of one) that are not white
+// space; end: the line ends here, so a character cut off is not white.
+void countTaken(std::span<const unsigned char> bytes, bool end) {
+    std::array<unsigned char, 3> window{};
+    for (std::size_t at = 0;;) {
+        // ASCII, the most of any code text, byte by byte without a window.
+        if (skipped.carried == 0) {
+            if (skipped.examples.size() < 2 * skippedExamples && skipped.probed < probeLimit) {
+                for (; at < bytes.size() && bytes[at] < 0x80; ++at) {
+                    if (!vel::whitespace::isAsciiWhiteSpace(bytes[at])) {
+                        takeByte(bytes[at]);
+                    }
+                }
+            } else {
+                std::uint64_t taken = 0;
+                for (; at < bytes.size() && bytes[at] < 0x80; ++at) {
+                    taken += vel::whitespace::isAsciiWhiteSpace(bytes[at]) ? 0 : 1;
+                }
+                skipped.taken += taken;
+            }
+        }
+        if (at == bytes.size() && (!end || skipped.carried == 0)) {
+            return;
+        }
+        std::size_t available = skipped.carried;
+        std::copy_n(skipped.carry.begin(), skipped.carried, window.begin());
+        const std::size_t more = std::min(bytes.size() - at, window.size() - available);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), more,
+                    window.begin() + static_cast<std::ptrdiff_t>(available));
+        available += more;
+        const int white = vel::whitespace::whiteSpaceLength(window.data(), available);
+        if (white == vel::whitespace::needMoreInput && !end) {
+            // Only the end of the bytes leaves the window short.
+            std::copy_n(window.begin(), available, skipped.carry.begin());
+            skipped.carried = available;
+            return;
+        }
+        const std::size_t step = white > 0 ? static_cast<std::size_t>(white) : 1;
+        if (white <= 0) {
+            takeByte(window[0]);
+        }
+        // The step is taken from the carry first, then from the bytes.
+        const std::size_t fromCarry = std::min(step, skipped.carried);
+        std::copy(skipped.carry.begin() + static_cast<std::ptrdiff_t>(fromCarry),
+                  skipped.carry.begin() + static_cast<std::ptrdiff_t>(skipped.carried), skipped.carry.begin());
+        skipped.carried -= fromCarry;
+        at += step - fromCarry;
+    }
+}
+
+// Feeds the decoder and notes the symbols it gave.
+bool decodeFeed(std::span<const unsigned char> bytes) {
+    const std::size_t before = output.size();
+    const bool fed = feedAll(*decoder, bytes, output, decoderBound);
+    skipped.given += output.size() - before;
+    return fed;
+}
+
 bool blank(std::span<const unsigned char> bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](unsigned char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; });
 }
 
 bool endBlock() {
-    if (!finishAll(*decoder, output, decoderBound) || !output.append("\n")) {
+    countTaken({}, true);
+    const std::size_t before = output.size();
+    if (!finishAll(*decoder, output, decoderBound)) {
+        return false;
+    }
+    skipped.given += output.size() - before;
+    const std::uint64_t pairs = skipped.taken / 2;
+    skipped.count += static_cast<double>(pairs > skipped.given ? pairs - skipped.given : 0);
+    skipped.taken = skipped.given = 0;
+    if (!output.append("\n")) {
         return false;
     }
     decoder->reset();
@@ -211,20 +316,22 @@ bool decodeBlocks(std::span<const unsigned char> in) {
         if (!line.empty()) {
             blockOpen = blockSeen = true;
             lineBlank = lineBlank && blank(line);
-            if (!feedAll(*decoder, line, output, decoderBound)) {
+            countTaken(line, false);
+            if (!decodeFeed(line)) {
                 return false;
             }
         }
         if (end == nullptr) {
             return true;
         }
+        countTaken({}, true);
         blockOpen = blockSeen = true;
         if (blockLines != 0 && lineBlank) {
             if (!endBlock()) {
                 return false;
             }
         } else {
-            if (!feedAll(*decoder, std::span<const unsigned char>(lineFeed), output, decoderBound)) {
+            if (!decodeFeed(std::span<const unsigned char>(lineFeed))) {
                 return false;
             }
             ++blockLines;
@@ -296,6 +403,7 @@ VELWEB_EXPORT int velweb_begin(int jobMode) {
     blockOpen = blockSeen = false;
     lineBlank = true;
     blockLines = 0;
+    skipped = Skipped{};
     try {
         if (mode == Mode::encode) {
             encoder.emplace(encoderSettings());
@@ -361,6 +469,21 @@ VELWEB_EXPORT std::size_t velweb_output_size() {
 // Empties the output once the script has copied it.
 VELWEB_EXPORT void velweb_take_output() {
     output.clear();
+}
+
+// Decode, after velweb_finish: how many pairs the decoder skipped, and the
+// first few of them (two bytes each, velweb_skipped_examples_size bytes in
+// all).
+VELWEB_EXPORT double velweb_skipped() {
+    return skipped.count;
+}
+
+VELWEB_EXPORT const char* velweb_skipped_examples() {
+    return skipped.examples.data();
+}
+
+VELWEB_EXPORT std::size_t velweb_skipped_examples_size() {
+    return skipped.examples.size();
 }
 
 // The number of shifts there are (the alphabet's size): Crack ranks that
