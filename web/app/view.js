@@ -708,11 +708,13 @@ function offerUpdates() {
     return;
   }
   offerUpdates.done = true;
-  const hadOne = navigator.serviceWorker.controller !== null;
+  // The first service worker to take the page over is no update.
+  let controller = navigator.serviceWorker.controller;
   navigator.serviceWorker.addEventListener('controllerchange', () => {
-    if (hadOne) {
+    if (controller !== null) {
       $('update').hidden = false;
     }
+    controller = navigator.serviceWorker.controller;
   });
   navigator.serviceWorker.register('sw.js').then((registration) => registration.update()).catch(() => {});
 }

@@ -80,7 +80,7 @@ function refusedByPrograms(program, args) {
 // path asked for and sends the headers given.
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
   '.webmanifest': 'application/manifest+json'};
-async function startServer(headers = {}) {
+async function startServer(headers = {}, replaced = {}) {
   const served = [];
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
@@ -91,7 +91,7 @@ async function startServer(headers = {}) {
       return;
     }
     response.writeHead(200, {'content-type': types[extname(name)] || 'application/octet-stream', ...headers});
-    response.end(readFileSync(join(site, name)));
+    response.end(replaced[name] ?? readFileSync(join(site, name)));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
@@ -591,7 +591,7 @@ async function takeOut(page, name) {
     document.activeElement.blur();
     button.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));
     button.click();
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    await new Promise((resolve) => setTimeout(resolve, 250));
     HTMLAnchorElement.prototype.click = click;
     navigator.clipboard.writeText = write;
     if (id === 'use') {
@@ -1207,6 +1207,23 @@ describe('the page for people', () => {
 });
 
 describe('offline and private', () => {
+  test('after an update of the site, an open page offers to reload', async () => {
+    const replaced = {};
+    const host = await startServer({}, replaced);
+    const {page} = await openPage('', host.origin);
+    try {
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 20000});
+      assert.equal(await page.locator('#update').isVisible(), false, 'the first service worker is no update');
+      replaced['sw.js'] = readFileSync(join(site, 'sw.js'), 'utf8').replace(/velpack-[0-9a-f]+/, 'velpack-0123456789abcdef');
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.getByRole('button', {name: 'Reload'}).waitFor({timeout: 20000});
+      await page.screenshot({path: join(outputDir, 'page-1280-light-update.png'), fullPage: true});
+    } finally {
+      await page.close();
+      host.close();
+    }
+  });
+
   test('works from disk (file://) and asks for nothing but its own files', async () => {
     const page = await browser.newPage();
     const base = 'file://' + site + '/';
