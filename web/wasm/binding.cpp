@@ -206,7 +206,7 @@ struct Skipped {
 };
 Skipped skipped;
 constexpr std::size_t skippedExamples = 5;
-constexpr std::uint64_t probeLimit = std::uint64_t{1} << 20;
+constexpr std::uint64_t probeLimit = 1024;
 
 void takeByte(unsigned char byte) {
     if (skipped.taken++ % 2 == 0) {
@@ -214,13 +214,19 @@ void takeByte(unsigned char byte) {
         return;
     }
     if (skipped.examples.size() < 2 * skippedExamples && skipped.probed++ < probeLimit) {
-        const char pair[] = {skipped.first, static_cast<char>(byte)};
+        const std::array<unsigned char, 2> pair = {static_cast<unsigned char>(skipped.first), byte};
         try {
-            if (vel::decode(std::string_view(pair, 2)).empty()) {
-                skipped.examples.append(pair, 2);
+            static vel::Decoder probe(vel::DecoderSettings{});
+            static Bytes symbols;
+            probe.reset();
+            symbols.clear();
+            if (!feedAll(probe, pair, symbols, decoderBound) || !finishAll(probe, symbols, decoderBound)) {
+                skipped.probed = probeLimit;  // no examples without memory
+            } else if (symbols.size() == 0) {
+                skipped.examples.append(reinterpret_cast<const char*>(pair.data()), pair.size());
             }
         } catch (const std::exception&) {
-            skipped.probed = probeLimit;  // no examples without memory
+            skipped.probed = probeLimit;
         }
     }
 }
@@ -239,11 +245,27 @@ void countTaken(std::span<const unsigned char> bytes, bool end) {
                     }
                 }
             } else {
-                std::uint64_t taken = 0;
-                for (; at < bytes.size() && bytes[at] < 0x80; ++at) {
-                    taken += vel::whitespace::isAsciiWhiteSpace(bytes[at]) ? 0 : 1;
+                // Whole runs at a time, without a test per byte for the end
+                // of the run, so that the compiler can count with vectors.
+                const auto rest = bytes.subspan(at);
+                unsigned char high = 0;
+                for (const unsigned char byte : rest) {
+                    high |= byte;
                 }
-                skipped.taken += taken;
+                if (high < 0x80) {
+                    std::uint64_t white = 0;
+                    for (const unsigned char byte : rest) {
+                        white += vel::whitespace::isAsciiWhiteSpace(byte) ? 1 : 0;
+                    }
+                    skipped.taken += rest.size() - white;
+                    at = bytes.size();
+                } else {
+                    std::uint64_t taken = 0;
+                    for (; at < bytes.size() && bytes[at] < 0x80; ++at) {
+                        taken += vel::whitespace::isAsciiWhiteSpace(bytes[at]) ? 0 : 1;
+                    }
+                    skipped.taken += taken;
+                }
             }
         }
         if (at == bytes.size() && (!end || skipped.carried == 0)) {
