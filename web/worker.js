@@ -3,20 +3,23 @@
 // worker's source). It only moves bytes: reading the input in pieces,
 // handing them to the module and passing its output on to the page.
 //
-// Once the module is ready it says {type: 'ready'}; when it cannot start,
-// {type: 'unavailable', message}.
+// Once the module is ready it says {type: 'ready', shifts} (the number of
+// shifts, which Crack ranks); when it cannot start, {type: 'unavailable',
+// message}.
 //
-// A job: {id, mode: 0 encode | 1 decode | 2 crack, fields: [shift, group,
-// line] (texts, or null for a field the mode does not use), source: a Blob,
+// A job: {id, mode: 0 encode | 1 decode | 2 crack, fields: per setting
+// {option, text} (the module's number of the setting and its text), or null
+// for a setting the mode does not use, source: a Blob,
 // text: the same input as a string when it came from the text area (for the
 // counts of Encode), shift: Crack's chosen candidate (null: the best),
-// listing: Crack's listing of all 37 instead of one reading}. Replies, each
+// listing: Crack's listing of every shift instead of one reading}. Replies, each
 // with the job's id: {type: 'fields', refusals} (per field 0 taken, 1 not a
 // number, 2 too large, 3 too small, or null when not used), then, when no
 // field is refused, {type: 'output', bytes} any number of times,
 // {type: 'progress', done, total}, {type: 'ranking', shifts, previews, size}
 // and {type: 'chosen', shift} for Crack, {type: 'counts', kept, dropped,
-// examples} for Encode, and at last {type: 'done', spent} (the milliseconds
+// examples} for Encode, {type: 'skipped', count, examples} (the pairs the
+// decoder skipped, and the first few, as text) for Decode, and at last {type: 'done', spent} (the milliseconds
 // the job spent on each step, for the benchmark); or {type: 'failed',
 // message}.
 'use strict';
@@ -31,7 +34,7 @@ const modulePromise = typeof WebAssembly === 'object'
   ? createVel()
   : Promise.reject(new Error('this browser runs no WebAssembly'));
 
-modulePromise.then(() => self.postMessage({type: 'ready'}),
+modulePromise.then((vel) => self.postMessage({type: 'ready', shifts: vel._velweb_shift_count()}),
     (error) => self.postMessage({type: 'unavailable', message: String(error && error.message ? error.message : error)}));
 
 // Room in the module's memory for size bytes of input.
@@ -112,7 +115,7 @@ function timed(step, work) {
 }
 
 async function run(vel, job, post) {
-  const refusals = job.fields.map((text, field) => (text === null ? null : option(vel, field, text)));
+  const refusals = job.fields.map((field) => (field === null ? null : option(vel, field.option, field.text)));
   post({type: 'fields', refusals});
   if (refusals.some((refusal) => refusal)) {
     return;
@@ -193,10 +196,20 @@ async function run(vel, job, post) {
     const drops = typeof job.text === 'string' && job.text.length <= countLimit ? dropped(vel, job.text) : null;
     post({type: 'counts', kept: digits / 2, dropped: drops && drops.count, examples: drops && drops.examples});
   }
+  if (job.mode === 1) {
+    const at = vel._velweb_skipped_examples();
+    const bytes = vel.HEAPU8.slice(at, at + vel._velweb_skipped_examples_size());
+    const examples = [];
+    for (let pair = 0; pair < bytes.length; pair += 2) {
+      examples.push(bytesToText.decode(bytes.subarray(pair, pair + 2)));
+    }
+    post({type: 'skipped', count: vel._velweb_skipped(), examples});
+  }
   if (job.mode === 2) {
-    const at = vel._malloc(37 * 4);
-    checked(vel._velweb_rank(at));
-    const shifts = Array.from(vel.HEAP32.subarray(at / 4, at / 4 + 37));
+    const count = vel._velweb_shift_count();
+    const at = vel._malloc(count * 4);
+    checked(at === 0 ? 1 : vel._velweb_rank(at));
+    const shifts = Array.from(vel.HEAP32.subarray(at / 4, at / 4 + count));
     vel._free(at);
     const size = vel._velweb_reading_size();
     const previews = shifts.map((shift) => {

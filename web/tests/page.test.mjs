@@ -41,10 +41,34 @@ function native(program, args, input) {
 }
 
 // Encode's bytes: velpack on each line of the text (a line feed at the very
-// end ends the last line).
+// end ends the last line), with an empty line between their outputs.
 function encodedBytes(args, text) {
   const body = text.endsWith('\n') ? text.slice(0, -1) : text;
-  return body.split('\n').map((line) => nativeBytes('velpack', args, line)).join('');
+  return body.split('\n').map((line) => nativeBytes('velpack', args, line)).join('\n');
+}
+
+// Decode's bytes: velunpack on each block of the code text. A block is its
+// first line and the lines after it up to an empty line (nothing but
+// spaces, tabs and carriage returns), which ends it; code that ends just
+// after an empty line begins no block.
+function decodedBytes(args, code) {
+  const lines = code.split('\n');
+  const blocks = [];
+  let block = null;
+  lines.forEach((line, i) => {
+    const last = i === lines.length - 1;
+    if (block === null) {
+      if (last && line === '' && blocks.length) return;
+      block = [line];
+    } else if (/^[ \t\r]*$/.test(line) && !last) {
+      blocks.push(block.join('\n'));
+      block = null;
+    } else {
+      block.push(line);
+    }
+  });
+  if (block !== null || blocks.length === 0) blocks.push((block || []).join('\n'));
+  return blocks.map((each) => nativeBytes('velunpack', args, each)).join('');
 }
 
 // Whether the programs refuse a flag's value (status 2).
@@ -56,7 +80,7 @@ function refusedByPrograms(program, args) {
 // path asked for and sends the headers given.
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
   '.webmanifest': 'application/manifest+json'};
-async function startServer(headers = {}) {
+async function startServer(headers = {}, replaced = {}) {
   const served = [];
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
@@ -67,7 +91,7 @@ async function startServer(headers = {}) {
       return;
     }
     response.writeHead(200, {'content-type': types[extname(name)] || 'application/octet-stream', ...headers});
-    response.end(readFileSync(join(site, name)));
+    response.end(replaced[name] ?? readFileSync(join(site, name)));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
@@ -171,7 +195,7 @@ function expected({mode, shift = '0', group = '0', line = '0', text}) {
     return encodedBytes(['-s', shift, '-g', group, '-l', line], text).slice(0, -1);
   }
   if (mode === 'decode') {
-    return native('velunpack', ['-s', shift], text);
+    return decodedBytes(['-s', shift], text).slice(0, -1);
   }
   const best = native('velcrack', ['-n', '1'], text).split('\t')[0];
   return native('velunpack', ['-s', best], text);
@@ -241,7 +265,7 @@ describe('results are the programs\' bytes', () => {
       lines.push(nativeBytes('velpack', ['-s', '5', '-g', '4', '-l', '2'], bytes.subarray(start, end)));
       start = end + 1;
     }
-    assert.equal(await result(page), lines.join('').slice(0, -1));
+    assert.equal(await result(page), lines.join('\n').slice(0, -1));
     assert.equal(await page.locator('#chip').isVisible(), true);
     assert.match(await page.locator('#chip').textContent(), /odd\.txt\s+\d+ bytes/);
 
@@ -437,7 +461,9 @@ describe('the workflow', () => {
     assert.equal(await result(page), code);
   });
 
-  test('Try an example shows groups and lines; Clear empties the text', async () => {
+  test('Try an example leaves the settings as they are; Clear empties the text', async () => {
+    await setUp(page, {mode: 'decode', shift: '3'});
+    await setUp(page, {mode: 'encode', group: '5', line: '4'});
     let before = await runs(page);
     await page.getByRole('button', {name: 'Try an example'}).click();
     await settled(page, before);
@@ -447,6 +473,7 @@ describe('the workflow', () => {
     }
     const text = await page.getByLabel('Text', {exact: true}).inputValue();
     assert.ok(text.length > 10);
+    assert.deepEqual(values, {'Shift': '3', 'Group size': '5', 'Line size': '4'});
     const shown = await result(page);
     assert.equal(shown, native('velpack', ['-s', values.Shift, '-g', values['Group size'], '-l', values['Line size']], text));
     assert.match(shown, / .*\n/, 'groups and lines');
@@ -502,6 +529,374 @@ describe('the workflow', () => {
     await page.waitForFunction(() => window.announced.length > 0, null, {timeout: 5000});
     await page.waitForTimeout(700);
     assert.deepEqual(await page.evaluate(() => window.announced), ['Result: 18 characters.']);
+  });
+});
+
+// A worker that can be made slow or made to fail, for the page's handling
+// of both: a job whose Shift is 12 waits 1.5 s before it begins, one whose
+// Shift is 13 sends a byte and fails.
+const unreliableWorker = () => {
+  let source = '';
+  Object.defineProperty(window, 'velWorkerSource', {
+    configurable: true,
+    get: () => source,
+    set: (value) => {
+      source = value + `
+{
+  const reliable = run;
+  run = async (vel, job, post) => {
+    const shift = job.fields[0] && job.fields[0].text;
+    if (shift === '12') await new Promise((resolve) => setTimeout(resolve, 1500));
+    if (shift === '13') {
+      post({type: 'fields', refusals: job.fields.map((field) => (field === null ? null : 0))});
+      post({type: 'output', bytes: new Uint8Array([0x30])});
+      throw new Error('made to fail');
+    }
+    return reliable(vel, job, post);
+  };
+}`;
+    },
+  });
+};
+
+// Clicks Copy, Download or Use as input as a mouse would (the focus leaves
+// a field first) and says what the page showed at the click and what it
+// handed out: the clipboard's text, the download's bytes (latin1) or the
+// text that Use as input put in Text; null when it handed out nothing.
+async function takeOut(page, name) {
+  const id = {'Copy': 'copy', 'Download': 'download', 'Use as input': 'use'}[name];
+  return page.evaluate(async (id) => {
+    const shown = {
+      mode: document.querySelector('input[name=mode]:checked').value,
+      shift: document.getElementById('shift').value.trim(),
+      group: document.getElementById('group').value.trim(),
+      line: document.getElementById('line').value.trim(),
+      text: document.getElementById('text').value,
+    };
+    let taken = null;
+    const click = HTMLAnchorElement.prototype.click;
+    const write = navigator.clipboard.writeText;
+    HTMLAnchorElement.prototype.click = function () {
+      taken = fetch(this.href).then((answer) => answer.arrayBuffer()).then((bytes) => {
+        let text = '';
+        const all = new Uint8Array(bytes);
+        for (let at = 0; at < all.length; at += 65536) text += String.fromCharCode(...all.subarray(at, at + 65536));
+        return text;
+      });
+    };
+    navigator.clipboard.writeText = async (text) => {
+      taken = text;
+    };
+    const button = document.getElementById(id);
+    document.activeElement.blur();
+    button.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));
+    button.click();
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    HTMLAnchorElement.prototype.click = click;
+    navigator.clipboard.writeText = write;
+    if (id === 'use') {
+      const mode = document.querySelector('input[name=mode]:checked').value;
+      taken = mode !== shown.mode ? document.getElementById('text').value : null;
+    }
+    return {shown, taken: await taken, disabled: button.disabled};
+  }, id);
+}
+
+// What the programs give for the settings shown: Download's bytes, or the
+// text Copy and Use as input take (without the final line feed).
+function programsBytes(name, {mode, shift, group, line, text}) {
+  const bytes = mode === 'encode' ? encodedBytes(['-s', shift, '-g', group, '-l', line], text)
+    : decodedBytes(['-s', shift], text);
+  return name === 'Download' ? bytes : bytes.slice(0, -1);
+}
+
+describe('the result handed out is the one for what is shown', () => {
+  let page;
+  before(async () => {
+    page = await browser.newPage();
+    await page.addInitScript(unreliableWorker);
+    await page.goto(`${origin}/index.html`);
+    await settled(page, 0);
+  });
+  after(() => page.close());
+
+  // [name, what is done after a good result for Shift 3, whether what is
+  // handed out at once must be refused]
+  const sequences = [
+    ['a click at once after typing a Shift', async () => {
+      const shift = page.getByLabel('Shift', {exact: true});
+      await shift.fill('');
+      await shift.pressSequentially('5');
+    }, true],
+    ['a click at once after typing text', async () => {
+      await page.getByLabel('Text', {exact: true}).pressSequentially('abc');
+    }, false],
+    ['during a job', async () => {
+      await setField(page, 'Shift', '12');
+    }, true],
+    ['during a job, once it shows', async () => {
+      await setField(page, 'Shift', '12');
+      await page.locator('#busy').waitFor();
+      await page.waitForTimeout(300);
+    }, true],
+    ['after Cancel', async () => {
+      const before = await runs(page);
+      await setField(page, 'Shift', '12');
+      await page.getByRole('button', {name: 'Cancel'}).click();
+      await settled(page, before);
+    }, true],
+    ['after a worker failure', async () => {
+      const before = await runs(page);
+      await setField(page, 'Shift', '13');
+      await settled(page, before);
+      assert.match(await page.locator('#status').textContent(), /Could not finish: made to fail/);
+    }, true],
+    ['after a refused field', async () => {
+      const before = await runs(page);
+      await setField(page, 'Shift', '3x');
+      await settled(page, before);
+    }, true],
+  ];
+  for (const [name, sequence, refused] of sequences) {
+    for (const action of ['Copy', 'Download', 'Use as input']) {
+      test(`${name}: ${action}`, async () => {
+        await setUp(page, {mode: 'encode', shift: '3', group: '2', line: '0', text: 'Hand me out'});
+        await sequence();
+        const {shown, taken} = await takeOut(page, action);
+        if (refused) {
+          assert.equal(taken, null, `${action} handed out ${JSON.stringify(taken)}`);
+          if (action === 'Copy' && name.includes('job, once')) {
+            // The badge and the description say it, for the eye and for screen readers.
+            assert.equal(await page.locator('#stale-badge').isVisible(), true);
+            assert.match(await page.locator('#result-state').textContent(), /Out of date: .*being made/);
+            await page.screenshot({path: join(outputDir, 'page-1280-light-remaking.png'), fullPage: true});
+          }
+          if (action === 'Copy' && (name.includes('Cancel') || name.includes('failure'))) {
+            assert.equal(await page.locator('#stale-badge').isVisible(), true);
+            assert.match(await page.locator('#result-state').textContent(), /Out of date/);
+            await page.screenshot({path: join(outputDir, `page-1280-light-${name.split(' ').at(-1)}.png`), fullPage: true});
+          }
+        } else if (taken !== null) {
+          assert.equal(taken, programsBytes(action, shown));
+        }
+        // Once the page has caught up (Ctrl+Enter makes the result for what
+        // is shown), it hands out the programs' bytes for what it shows.
+        await page.waitForFunction(() => document.body.dataset.running === 'false', null, {timeout: 10000});
+        if (['3x', '12', '13'].includes(shown.shift)) {
+          await setField(page, 'Shift', '4');
+        }
+        const before = await runs(page);
+        await page.getByLabel('Text', {exact: true}).press('Control+Enter');
+        await settled(page, before);
+        const later = await takeOut(page, action);
+        assert.equal(later.taken, programsBytes(action, later.shown));
+      });
+    }
+  }
+
+  test('Escape cancels a job; Ctrl+Enter runs one', async () => {
+    await setUp(page, {mode: 'encode', shift: '3', text: 'Escape'});
+    const before = await runs(page);
+    await setField(page, 'Shift', '12');
+    await page.keyboard.press('Escape');
+    await settled(page, before);
+    assert.match(await page.locator('#status').textContent(), /Cancelled/);
+    assert.equal(await page.locator('#download').isDisabled(), true);
+    await setField(page, 'Shift', '3');
+  });
+});
+
+describe('the lines of a round trip, undo, links, drops and names', () => {
+  let page;
+  before(async () => ({page} = await openPage()));
+  after(() => page.close());
+
+  test('a text of several lines comes back line by line; code of one message over lines is one block', async () => {
+    const text = 'Dear Bob\nMeet at noon\n\nAlice';
+    await setUp(page, {mode: 'encode', shift: '7', group: '5', line: '2', text});
+    const code = encodedBytes(['-s', '7', '-g', '5', '-l', '2'], text);
+    assert.equal(await result(page), code.slice(0, -1));
+    const before = await runs(page);
+    await page.getByRole('button', {name: 'Use as input'}).click();
+    await settled(page, before);
+    assert.equal(await result(page), 'DEAR BOB\nMEET AT NOON\n\nALICE');
+    assert.equal(await result(page), decodedBytes(['-s', '7'], code).slice(0, -1));
+    for (const each of ['0102\n0304\n\n', '01 02\r\n  \r\n03\n\n\n04\n\n  ', '\n\n01', '']) {
+      await setUp(page, {mode: 'decode', shift: '0', text: each});
+      assert.equal(await result(page), decodedBytes(['-s', '0'], each).slice(0, -1), JSON.stringify(each));
+    }
+  });
+
+  test('Decode says how many pairs it skipped and shows the first few', async () => {
+    // [code, the page's words]
+    const skipped = [
+      ['hello 12 world 0x33', '7 pairs skipped, not code: “he”\u00a0“ll”\u00a0“o1”\u00a0“2w”\u00a0“or” and others.'],
+      ['0\u30001 zz\u00a0x', '1 pair skipped, not code: “zz”.'],
+      ['1\n\n2', 'No pair skipped.'],
+      ['01 02', 'No pair skipped.'],
+    ];
+    for (const [code, words] of skipped) {
+      await setUp(page, {mode: 'decode', shift: '0', text: code});
+      assert.equal(await result(page), decodedBytes(['-s', '0'], code).slice(0, -1));
+      assert.equal(await page.locator('#counts').textContent(), words, JSON.stringify(code));
+    }
+  });
+
+  const textArea = () => page.getByLabel('Text', {exact: true});
+  async function undoWith(keys) {
+    const before = await runs(page);
+    await textArea().focus();
+    await page.keyboard.press(keys);
+    await settled(page, before);
+  }
+
+  test('Clear, Try an example, Use as input, a file and a candidate are taken back by Ctrl+Z', async () => {
+    const mine = 'My own words, typed';
+    await setUp(page, {mode: 'encode', shift: '2', group: '0', line: '0', text: mine});
+    let before = await runs(page);
+    await page.getByRole('button', {name: 'Clear'}).click();
+    await settled(page, before);
+    assert.equal(await page.locator('#undo-offer').isVisible(), true);
+    await page.screenshot({path: join(outputDir, 'page-1280-light-cleared.png'), fullPage: true});
+    before = await runs(page);
+    await page.getByRole('button', {name: 'Undo'}).click();
+    await settled(page, before);
+    assert.equal(await textArea().inputValue(), mine);
+    assert.equal(await page.locator('#undo-offer').isVisible(), false);
+
+    for (const name of ['Clear', 'Try an example', 'Use as input']) {
+      before = await runs(page);
+      await page.getByRole('button', {name, exact: true}).click();
+      await settled(page, before);
+      assert.notEqual(await textArea().inputValue(), mine);
+      await undoWith('Control+z');
+      assert.equal(await textArea().inputValue(), mine, name);
+      assert.equal(await page.getByRole('radio', {name: 'Encode'}).isChecked(), true, name);
+      assert.equal(await result(page), native('velpack', ['-s', '2'], mine), name);
+    }
+
+    before = await runs(page);
+    await page.locator('#file').setInputFiles({name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('From a file')});
+    await settled(page, before);
+    await undoWith('Control+z');
+    assert.equal(await textArea().inputValue(), mine);
+    assert.equal(await page.locator('#chip').isVisible(), false);
+
+    const code = native('velpack', ['-s', '11'], 'It was the best of times, it was the worst of times');
+    await setUp(page, {mode: 'crack', text: code});
+    const best = await result(page);
+    before = await runs(page);
+    await page.getByRole('list', {name: 'Candidates'}).getByRole('button').nth(2).click();
+    await settled(page, before);
+    assert.notEqual(await result(page), best);
+    await undoWith('Control+z');
+    assert.equal(await result(page), best);
+  });
+
+  test('a link\'s settings stay in the address', async () => {
+    for (const fragment of ['#mode=decode&shift=3&group=5&line=4', '#mode=crack&shift=5&group=0&line=0']) {
+      const {page: linked} = await openPage(fragment);
+      assert.equal(new URL(linked.url()).hash, fragment);
+      await linked.close();
+    }
+  });
+
+  test('text may be dropped on Text; files open wherever they are dropped', async () => {
+    const cancelled = await page.evaluate(() => ['text/plain', 'Files'].map((type) => {
+      const carried = new DataTransfer();
+      if (type === 'Files') carried.items.add(new File(['x'], 'x.txt'));
+      else carried.setData(type, 'dropped words');
+      const event = new DragEvent('dragover', {dataTransfer: carried, bubbles: true, cancelable: true});
+      document.getElementById('text').dispatchEvent(event);
+      document.getElementById('text').dispatchEvent(new DragEvent('dragleave', {bubbles: true}));
+      return event.defaultPrevented;
+    }));
+    assert.deepEqual(cancelled, [false, true], 'only a drag of files is taken from the browser');
+  });
+
+  test('an empty result is not handed out; downloads are named after the file opened', async () => {
+    for (const each of [{mode: 'encode', text: ''}, {mode: 'encode', text: '!?'}, {mode: 'decode', text: 'zz'}]) {
+      await setUp(page, {shift: '0', ...each});
+      assert.equal(await result(page), '');
+      for (const name of ['Copy', 'Download', 'Use as input']) {
+        assert.equal(await page.getByRole('button', {name, exact: true}).isDisabled(), true, `${name} ${each.text}`);
+      }
+    }
+    await setUp(page, {mode: 'encode', shift: '1', group: '0', line: '0'});
+    let before = await runs(page);
+    await page.locator('#file').setInputFiles({name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('0102')});
+    await settled(page, before);
+    assert.deepEqual(await downloaded(page), {name: 'notes.encoded.txt', text: nativeBytes('velpack', ['-s', '1'], '0102')});
+    before = await runs(page);
+    await page.getByRole('radio', {name: 'Decode'}).check();
+    await settled(page, before);
+    assert.equal((await downloaded(page)).name, 'notes.decoded.txt');
+  });
+
+  test('targets of at least 44 by 44 px at 360 px', async () => {
+    await page.setViewportSize({width: 360, height: 780});
+    const code = native('velpack', ['-s', '4'], 'Small screens and big fingers');
+    for (const mode of ['encode', 'crack']) {
+      await setUp(page, {mode, shift: '1', text: mode === 'crack' ? code : 'Targets'});
+      const small = await page.evaluate(() => Array.from(document.querySelectorAll('button, .modes label, input[type=text]'))
+          .filter((element) => element.getClientRects().length)
+          .map((element) => [element.id || element.textContent.trim().slice(0, 20), element.getBoundingClientRect()])
+          .filter(([, box]) => box.width < 44 || box.height < 44)
+          .map(([name, box]) => `${name} ${box.width}x${box.height}`));
+      assert.deepEqual(small, [], mode);
+      await page.screenshot({path: join(outputDir, `page-360-light-${mode}-targets.png`), fullPage: true});
+    }
+    await page.setViewportSize({width: 1280, height: 900});
+  });
+});
+
+describe('a patient start', () => {
+  test('a slow connection: "Loading…" with what has arrived, then the page codes', async () => {
+    const host = await startServer();
+    const page = await browser.newPage();
+    const session = await browser.newCDPSession(page);
+    await session.send('Network.enable');
+    // 50 kB/s and 400 ms: the module takes more than ten seconds.
+    await session.send('Network.emulateNetworkConditions',
+        {offline: false, latency: 400, downloadThroughput: 50000, uploadThroughput: 50000});
+    const started = Date.now();
+    await page.goto(`${host.origin}/index.html#mode=encode&shift=2&group=4`);
+    await page.getByRole('status').filter({hasText: /Loading… \d.* kB/}).first().waitFor({timeout: 15000});
+    await page.screenshot({path: join(outputDir, 'page-1280-light-loading.png'), fullPage: true});
+    await settled(page, 0);
+    assert.ok(Date.now() - started > 8000, `the module came in ${Date.now() - started} ms`);
+    assert.equal(await page.locator('#trouble').textContent(), '');
+    await setUp(page, {mode: 'encode', text: 'This is a test'});
+    assert.equal(await result(page), '2210 1121 0211 2102 0302 2207 2122');
+    await page.close();
+    host.close();
+  });
+
+  test('without app.js the page says that it cannot work', async () => {
+    // A server of its own: no service worker of another test answers.
+    const host = await startServer();
+    const page = await browser.newPage();
+    await page.route('**/app.js', (route) => route.abort());
+    await page.goto(`${host.origin}/index.html`);
+    await page.getByRole('alert').filter({hasText: 'its script (app.js) did not load'}).waitFor({timeout: 6000});
+    await page.screenshot({path: join(outputDir, 'page-1280-light-no-script.png'), fullPage: true});
+    await page.close();
+    host.close();
+  });
+
+  test('a worker that throws as it starts is reported as that', async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(() => {
+      let source = '';
+      Object.defineProperty(window, 'velWorkerSource', {
+        configurable: true, get: () => source, set: (value) => { source = 'throw new Error("broken at start");\n' + value; },
+      });
+    });
+    await page.goto(`${origin}/index.html`);
+    const alert = page.getByRole('alert').filter({hasText: 'This page cannot code in this browser'});
+    await alert.waitFor({timeout: 5000});
+    assert.match(await alert.textContent(), /failed as it started \(.*broken at start/);
+    await page.close();
   });
 });
 
@@ -812,6 +1207,23 @@ describe('the page for people', () => {
 });
 
 describe('offline and private', () => {
+  test('after an update of the site, an open page offers to reload', async () => {
+    const replaced = {};
+    const host = await startServer({}, replaced);
+    const {page} = await openPage('', host.origin);
+    try {
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 20000});
+      assert.equal(await page.locator('#update').isVisible(), false, 'the first service worker is no update');
+      replaced['sw.js'] = readFileSync(join(site, 'sw.js'), 'utf8').replace(/velpack-[0-9a-f]+/, 'velpack-0123456789abcdef');
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.getByRole('button', {name: 'Reload'}).waitFor({timeout: 20000});
+      await page.screenshot({path: join(outputDir, 'page-1280-light-update.png'), fullPage: true});
+    } finally {
+      await page.close();
+      host.close();
+    }
+  });
+
   test('works from disk (file://) and asks for nothing but its own files', async () => {
     const page = await browser.newPage();
     const base = 'file://' + site + '/';

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "crack/scorer.hpp"
 #include "programs/options.hpp"
 #include "vel/codec.hpp"
+#include "whitespace.hpp"  // the codec's own rule of white space
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -145,11 +147,18 @@ const auto decoderBound = [](std::uint64_t size) { return vel::decodedSizeBound(
 
 // Encode: every line is coded as velpack codes its first line, and ends
 // with a line feed as velpack's output does; the next line is coded by the
-// same encoder, started over. A line feed at the very end of the input ends
-// the last line and begins no empty one.
+// same encoder, started over, after an empty line, so that Decode can tell
+// the messages apart (a message's code text holds no empty line, even over
+// several lines). A line feed at the very end of the input ends the last
+// line and begins no empty one.
 bool encodeLines(std::span<const unsigned char> in) {
     while (!in.empty()) {
-        lineOpen = true;
+        if (!lineOpen) {
+            if (!output.append("\n")) {
+                return false;
+            }
+            lineOpen = true;
+        }
         const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(in.data(), '\n', in.size()));
         const std::size_t lineSize = lineFeed == nullptr ? in.size() : static_cast<std::size_t>(lineFeed - in.data());
         if (!feedAll(*encoder, in.first(lineSize), output, encoderBound)) {
@@ -164,6 +173,193 @@ bool encodeLines(std::span<const unsigned char> in) {
         encoder->reset();
         lineOpen = false;
         in = in.subspan(lineSize + 1);
+    }
+    return true;
+}
+
+// Decode: the code text is read in blocks, each as velunpack reads its
+// input, and each block's reading is one line of the output. A block is
+// its first line (which may be empty: an empty message) and the lines
+// after it up to an empty line, which ends it; a line of nothing but
+// spaces, tabs and carriage returns is empty. Encode's output of several
+// lines decodes to the lines again; code text without an empty line is one
+// block, read as velunpack reads it.
+bool blockOpen = false;   // decode: a block has begun and is not ended yet
+bool blockSeen = false;   // decode: a block has begun since the job began
+bool lineBlank = true;    // decode: the line so far holds nothing but spaces, tabs and carriage returns
+std::size_t blockLines = 0;  // decode: the lines of the block ended so far
+
+// Decode: the pairs the decoder skipped, counted as the pairs it took (the
+// bytes that are not white space, two at a time, a byte left over at the
+// end of a block ignored) less the symbols it gave; the first few skipped
+// are found by decoding each pair on its own, within the first pairs of
+// the job.
+struct Skipped {
+    double count = 0;
+    std::uint64_t taken = 0;   // bytes not white space in the block so far
+    std::uint64_t given = 0;   // symbols given for the block so far
+    std::uint64_t probed = 0;  // pairs decoded on their own so far
+    std::array<unsigned char, 3> carry{};  // the start of a character cut off by the end of a piece
+    std::size_t carried = 0;
+    char first = 0;  // the first byte of a pair begun
+    std::string examples;  // the first few skipped pairs, two bytes each
+};
+Skipped skipped;
+constexpr std::size_t skippedExamples = 5;
+constexpr std::uint64_t probeLimit = 1024;
+
+void takeByte(unsigned char byte) {
+    if (skipped.taken++ % 2 == 0) {
+        skipped.first = static_cast<char>(byte);
+        return;
+    }
+    if (skipped.examples.size() < 2 * skippedExamples && skipped.probed++ < probeLimit) {
+        const std::array<unsigned char, 2> pair = {static_cast<unsigned char>(skipped.first), byte};
+        try {
+            static vel::Decoder probe(vel::DecoderSettings{});
+            static Bytes symbols;
+            probe.reset();
+            symbols.clear();
+            if (!feedAll(probe, pair, symbols, decoderBound) || !finishAll(probe, symbols, decoderBound)) {
+                skipped.probed = probeLimit;  // no examples without memory
+            } else if (symbols.size() == 0) {
+                skipped.examples.append(reinterpret_cast<const char*>(pair.data()), pair.size());
+            }
+        } catch (const std::exception&) {
+            skipped.probed = probeLimit;
+        }
+    }
+}
+
+// Counts the bytes of a line (or of a piece of one) that are not white
+// space; end: the line ends here, so a character cut off is not white.
+void countTaken(std::span<const unsigned char> bytes, bool end) {
+    std::array<unsigned char, 3> window{};
+    for (std::size_t at = 0;;) {
+        // ASCII, the most of any code text, byte by byte without a window.
+        if (skipped.carried == 0) {
+            if (skipped.examples.size() < 2 * skippedExamples && skipped.probed < probeLimit) {
+                for (; at < bytes.size() && bytes[at] < 0x80; ++at) {
+                    if (!vel::whitespace::isAsciiWhiteSpace(bytes[at])) {
+                        takeByte(bytes[at]);
+                    }
+                }
+            } else {
+                // Whole runs at a time, without a test per byte for the end
+                // of the run, so that the compiler can count with vectors.
+                const auto rest = bytes.subspan(at);
+                unsigned char high = 0;
+                for (const unsigned char byte : rest) {
+                    high |= byte;
+                }
+                if (high < 0x80) {
+                    std::uint64_t white = 0;
+                    for (const unsigned char byte : rest) {
+                        white += vel::whitespace::isAsciiWhiteSpace(byte) ? 1 : 0;
+                    }
+                    skipped.taken += rest.size() - white;
+                    at = bytes.size();
+                } else {
+                    std::uint64_t taken = 0;
+                    for (; at < bytes.size() && bytes[at] < 0x80; ++at) {
+                        taken += vel::whitespace::isAsciiWhiteSpace(bytes[at]) ? 0 : 1;
+                    }
+                    skipped.taken += taken;
+                }
+            }
+        }
+        if (at == bytes.size() && (!end || skipped.carried == 0)) {
+            return;
+        }
+        std::size_t available = skipped.carried;
+        std::copy_n(skipped.carry.begin(), skipped.carried, window.begin());
+        const std::size_t more = std::min(bytes.size() - at, window.size() - available);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), more,
+                    window.begin() + static_cast<std::ptrdiff_t>(available));
+        available += more;
+        const int white = vel::whitespace::whiteSpaceLength(window.data(), available);
+        if (white == vel::whitespace::needMoreInput && !end) {
+            // Only the end of the bytes leaves the window short.
+            std::copy_n(window.begin(), available, skipped.carry.begin());
+            skipped.carried = available;
+            return;
+        }
+        const std::size_t step = white > 0 ? static_cast<std::size_t>(white) : 1;
+        if (white <= 0) {
+            takeByte(window[0]);
+        }
+        // The step is taken from the carry first, then from the bytes.
+        const std::size_t fromCarry = std::min(step, skipped.carried);
+        std::copy(skipped.carry.begin() + static_cast<std::ptrdiff_t>(fromCarry),
+                  skipped.carry.begin() + static_cast<std::ptrdiff_t>(skipped.carried), skipped.carry.begin());
+        skipped.carried -= fromCarry;
+        at += step - fromCarry;
+    }
+}
+
+// Feeds the decoder and notes the symbols it gave.
+bool decodeFeed(std::span<const unsigned char> bytes) {
+    const std::size_t before = output.size();
+    const bool fed = feedAll(*decoder, bytes, output, decoderBound);
+    skipped.given += output.size() - before;
+    return fed;
+}
+
+bool blank(std::span<const unsigned char> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](unsigned char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; });
+}
+
+bool endBlock() {
+    countTaken({}, true);
+    const std::size_t before = output.size();
+    if (!finishAll(*decoder, output, decoderBound)) {
+        return false;
+    }
+    skipped.given += output.size() - before;
+    const std::uint64_t pairs = skipped.taken / 2;
+    skipped.count += static_cast<double>(pairs > skipped.given ? pairs - skipped.given : 0);
+    skipped.taken = skipped.given = 0;
+    if (!output.append("\n")) {
+        return false;
+    }
+    decoder->reset();
+    blockOpen = false;
+    blockLines = 0;
+    return true;
+}
+
+bool decodeBlocks(std::span<const unsigned char> in) {
+    static constexpr unsigned char lineFeed[] = {'\n'};
+    while (!in.empty()) {
+        const auto* end = static_cast<const unsigned char*>(std::memchr(in.data(), '\n', in.size()));
+        const std::size_t size = end == nullptr ? in.size() : static_cast<std::size_t>(end - in.data());
+        const auto line = in.first(size);
+        if (!line.empty()) {
+            blockOpen = blockSeen = true;
+            lineBlank = lineBlank && blank(line);
+            countTaken(line, false);
+            if (!decodeFeed(line)) {
+                return false;
+            }
+        }
+        if (end == nullptr) {
+            return true;
+        }
+        countTaken({}, true);
+        blockOpen = blockSeen = true;
+        if (blockLines != 0 && lineBlank) {
+            if (!endBlock()) {
+                return false;
+            }
+        } else {
+            if (!decodeFeed(std::span<const unsigned char>(lineFeed))) {
+                return false;
+            }
+            ++blockLines;
+        }
+        lineBlank = true;
+        in = in.subspan(size + 1);
     }
     return true;
 }
@@ -226,6 +422,10 @@ VELWEB_EXPORT int velweb_begin(int jobMode) {
     output.clear();
     readings.clear();
     lineOpen = true;
+    blockOpen = blockSeen = false;
+    lineBlank = true;
+    blockLines = 0;
+    skipped = Skipped{};
     try {
         if (mode == Mode::encode) {
             encoder.emplace(encoderSettings());
@@ -256,7 +456,7 @@ VELWEB_EXPORT int velweb_feed(std::size_t size) {
         case Mode::encode:
             return encodeLines(piece) ? 0 : 1;
         case Mode::decode:
-            return feedAll(*decoder, piece, output, decoderBound) ? 0 : 1;
+            return decodeBlocks(piece) ? 0 : 1;
         case Mode::crack:
             return feedAll(*decoder, piece, readings, decoderBound) ? 0 : 1;
     }
@@ -272,7 +472,8 @@ VELWEB_EXPORT int velweb_finish() {
             }
             return finishAll(*encoder, output, encoderBound) && output.append("\n") ? 0 : 1;
         case Mode::decode:
-            return finishAll(*decoder, output, decoderBound) && output.append("\n") ? 0 : 1;
+            // Input that ends just after an empty line begins no block.
+            return blockOpen || !blockSeen ? (endBlock() ? 0 : 1) : 0;
         case Mode::crack:
             return finishAll(*decoder, readings, decoderBound) ? 0 : 1;
     }
@@ -292,7 +493,28 @@ VELWEB_EXPORT void velweb_take_output() {
     output.clear();
 }
 
-// Crack, after velweb_finish: writes the 37 shifts, likeliest first, to
+// Decode, after velweb_finish: how many pairs the decoder skipped, and the
+// first few of them (two bytes each, velweb_skipped_examples_size bytes in
+// all).
+VELWEB_EXPORT double velweb_skipped() {
+    return skipped.count;
+}
+
+VELWEB_EXPORT const char* velweb_skipped_examples() {
+    return skipped.examples.data();
+}
+
+VELWEB_EXPORT std::size_t velweb_skipped_examples_size() {
+    return skipped.examples.size();
+}
+
+// The number of shifts there are (the alphabet's size): Crack ranks that
+// many.
+VELWEB_EXPORT int velweb_shift_count() {
+    return static_cast<int>(vel::alphabet.size());
+}
+
+// Crack, after velweb_finish: writes the shifts, likeliest first, to
 // shifts. Returns 0, or 1 when memory runs out.
 VELWEB_EXPORT int velweb_rank(int* shifts) {
     try {
