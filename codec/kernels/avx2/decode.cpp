@@ -1,15 +1,15 @@
 // The decoder's functions of the AVX2 kernel.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <new>
 
+#include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
 #include "keep_shuffles.hpp"
 #include "period_lanes.hpp"
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
-#include "target.hpp"
 
 namespace vel::kernels::avx2Kernel {
 namespace {
@@ -173,7 +173,7 @@ const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const
 // of a regular layout), which need no test.
 VEL_AVX2_TARGET
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
-                        bool digitsFrom64 = false) noexcept {
+                        bool digitsFrom64) noexcept {
     static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
     static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
     const auto symbolOfDigits = tableOf<3>(tables.symbolOfValue.data());
@@ -236,16 +236,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
-// Input bytes whose kept bytes are decoded before the next are kept: the
-// kept bytes stay in the first level of cache between the two.
-constexpr std::size_t fusedChunk = 8192;
-
 using shuffles::PeriodLanes;
-
-// The bytes that the general path keeps between two looks at whether to try
-// to learn a layout (at most the least wait between two tries).
-constexpr std::ptrdiff_t generalStep = 256;
-static_assert(generalStep % 32 == 0 && generalStep <= regularLayout::Tries::waitAfterEnd);
 
 // The layout of code text, once the input is long.
 class Layout final : public shuffles::LaneLayout<Layout> {
@@ -300,107 +291,26 @@ public:
     };
 };
 
-VEL_AVX2_TARGET
-const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, Layout* layout, const unsigned char* p,
-                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
-                                 char*& out) noexcept {
-    std::size_t held = count;
-    char* o = out;
-    bool regular = layout != nullptr && layout->resume(p, end);
-    while (end - p >= 32) {
-        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
-        unsigned char* k = kept + held;
-        const unsigned char* const from = p;
-        bool digitsOnly = layout != nullptr;  // whether only periods of a layout kept bytes here
-        while (stop - p >= 32) {
-            if (layout == nullptr) {
-                p = keepAscii(made, p, stop, k);
-                break;
-            }
-            if (regular) {
-                p = layout->keepPeriods(p, stop, end, k);
-                if (stop - p < 32) {
-                    break;
-                }
-                regular = false;
-                layout->endedAt(p, end);
-            } else if (layout->learnWhenDue(p, end)) {
-                regular = true;
-                continue;
-            }
-            // The general path, a step at a time between the tries to learn.
-            const unsigned char* const until = stop - p > generalStep ? p + generalStep : stop;
-            const unsigned char* const q = keepAscii(made, p, until, k);
-            layout->passed(static_cast<std::size_t>(q - p));
-            digitsOnly = false;
-            const bool ascii = until - q < 32;
-            p = q;
-            if (!ascii) {
-                break;
-            }
-        }
-        const auto size = static_cast<std::size_t>(k - kept);
-        // (The bytes before the 64th may have been kept before.)
-        const std::size_t used = decodePairs(tables, kept, size, o, digitsOnly);
-        held = size - used;
-        // The rest (fewer than 64) to the front.
-        const __m256i rest0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + used));
-        const __m256i rest1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + used + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept), rest0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + 32), rest1);
-        if (p == from || stop - p >= 32) {
-            break;  // a block that is not ASCII
-        }
-    }
-    if (regular) {
-        layout->pauseAt(p, end);
-    }
-    count = held;
-    out = o;
-    return p;
-}
-
-// The AVX2 kernel's part of a decoder: the shuffles that keep bytes, where
-// there is memory for them (the table of the process, keep_shuffles.hpp);
-// used once the input is long.
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables), shuffles_(shuffles::sharedKeepShuffles()) {}
+// The AVX2 kernel's decoding: the shuffles that keep bytes, where there is
+// memory for them (the table of the process, keep_shuffles.hpp), once the
+// input is long.
+struct DecodeOps : shuffles::KeepShufflesWhenLong {
+    static constexpr std::size_t block = 32;
+    // (The kept bytes of 8 KiB still fit in the first level of cache.)
+    static constexpr std::size_t fusedChunk = 8192;
+    using Layout = avx2Kernel::Layout;
+    static constexpr auto decodePairs = &avx2Kernel::decodePairs;
 
     VEL_AVX2_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                                   unsigned char*& kept) noexcept override {
-        return avx2Kernel::keepAscii(inUse_, p, end, kept);
+                                                   unsigned char*& kept) const noexcept {
+        return avx2Kernel::keepAscii(made, p, end, kept);
     }
-
-    VEL_AVX2_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
-                                            char*& out) noexcept override {
-        return avx2Kernel::decodePairs(tables_, bytes, count, out);
-    }
-
-    VEL_AVX2_TARGET const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end,
-                                                     unsigned char* kept, std::size_t& count,
-                                                     char*& out) noexcept override {
-        return avx2Kernel::keepDecoded(tables_, inUse_, layout_.get(), p, end, kept, count, out);
-    }
-
-    void inputIsLong() noexcept override {
-        inUse_ = shuffles_;
-        layout_.reset(new (std::nothrow) Layout);
-    }
-
-private:
-    const PairTables& tables_;
-    KeepShuffles* shuffles_;
-    KeepShuffles* inUse_ = nullptr;
-    // The layout of the code text, once the input is long (without memory
-    // for it, the part goes on without).
-    std::unique_ptr<Layout> layout_;
 };
 
 }  // namespace
 
 std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
+    return makeDecoderOf<DecodeOps>(tables);
 }
 
 }  // namespace vel::kernels::avx2Kernel

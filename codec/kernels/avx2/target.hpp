@@ -14,8 +14,10 @@
 #include <cstdint>
 
 #include "kernel.hpp"
+#include "x86_features.hpp"
 
-#define VEL_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define VEL_AVX2_TARGET __attribute__((target(VEL_AVX2_FEATURES)))
+#define VEL_KERNEL_TARGET VEL_AVX2_TARGET
 
 namespace vel::kernels::avx2Kernel {
 

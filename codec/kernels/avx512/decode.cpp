@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
 #include "whitespace.hpp"
 
 namespace vel::kernels::avx512Kernel {
@@ -44,7 +46,8 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
 }
 
 VEL_AVX512_TARGET
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                        bool /*digitsFrom64*/) noexcept {
     const __m512i valueLow = _mm512_loadu_si512(tables.valueOfByte.data());
     const __m512i valueHigh = _mm512_loadu_si512(tables.valueOfByte.data() + 64);
     const __m512i symbolLow = _mm512_loadu_si512(tables.symbolOfValue.data());
@@ -103,28 +106,16 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables) {}
-
-    VEL_AVX512_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                                     unsigned char*& kept) noexcept override {
-        return avx512Kernel::keepAscii(p, end, kept);
-    }
-
-    VEL_AVX512_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
-                                              char*& out) noexcept override {
-        return avx512Kernel::decodePairs(tables_, bytes, count, out);
-    }
-
-private:
-    const PairTables& tables_;
+struct DecodeOps {
+    static constexpr std::size_t block = 64;
+    static constexpr auto keepAscii = &avx512Kernel::keepAscii;
+    static constexpr auto decodePairs = &avx512Kernel::decodePairs;
 };
 
 }  // namespace
 
 std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
+    return makeDecoderOf<DecodeOps>(tables);
 }
 
 }  // namespace vel::kernels::avx512Kernel

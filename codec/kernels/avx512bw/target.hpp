@@ -15,8 +15,10 @@
 #include <cstdint>
 
 #include "kernel.hpp"
+#include "x86_features.hpp"
 
-#define VEL_AVX512BW_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,popcnt")))
+#define VEL_AVX512BW_TARGET __attribute__((target(VEL_AVX512BW_FEATURES)))
+#define VEL_KERNEL_TARGET VEL_AVX512BW_TARGET
 
 namespace vel::kernels::avx512bwKernel {
 

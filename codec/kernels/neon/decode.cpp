@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "shuffles.hpp"
 #include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
+#include "shuffles.hpp"
 
 namespace vel::kernels::neonKernel {
 namespace {
@@ -93,7 +95,8 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     return p;
 }
 
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                        bool /*digitsFrom64*/) noexcept {
     static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
     // Pairs of digits are looked up by their number, brought below 64 by one
     // step down: the symbols of the first 64 places are enough.
@@ -129,27 +132,16 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables) {}
-
-    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                   unsigned char*& kept) noexcept override {
-        return neonKernel::keepAscii(p, end, kept);
-    }
-
-    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
-        return neonKernel::decodePairs(tables_, bytes, count, out);
-    }
-
-private:
-    const PairTables& tables_;
+struct DecodeOps {
+    static constexpr std::size_t block = 64;
+    static constexpr auto keepAscii = &neonKernel::keepAscii;
+    static constexpr auto decodePairs = &neonKernel::decodePairs;
 };
 
 }  // namespace
 
 std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
+    return makeDecoderOf<DecodeOps>(tables);
 }
 
 }  // namespace vel::kernels::neonKernel

@@ -21,6 +21,9 @@
 
 #include "kernel.hpp"
 
+// Advanced SIMD is part of the architecture: no target attribute.
+#define VEL_KERNEL_TARGET
+
 namespace vel::kernels::neonKernel {
 
 MakeEncoder makeEncoder;

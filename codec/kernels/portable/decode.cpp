@@ -7,8 +7,9 @@
 #include <new>
 #include <utility>
 
-#include "kernel.hpp"
 #include "portable.hpp"
+// (portable.hpp first)
+#include "driver.hpp"
 #include "regular_layout.hpp"
 #include "whitespace.hpp"
 #include "words.hpp"
@@ -493,28 +494,29 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
     return p;
 }
 
-class Decoder final : public DecoderPart {
+class DecodeOps {
 public:
-    explicit Decoder(const PairTables& tables) : tables_(tables) {}
+    explicit DecodeOps(const PairTables& tables) : tables_(tables) {}
 
-    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                   unsigned char*& kept) noexcept override {
+    static const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                          unsigned char*& kept) noexcept {
         return portableKernel::keepAscii(p, end, kept);
     }
 
-    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
-        return portableKernel::decodePairs(tables_, bytes, count, out);
+    static std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count,
+                                   char*& out, bool /*digitsFrom64*/) noexcept {
+        return portableKernel::decodePairs(tables, bytes, count, out);
     }
 
     const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
-                                     std::size_t& count, char*& out) noexcept override {
+                                     std::size_t& count, char*& out) const noexcept {
         if (long_ == nullptr) {
             return p;
         }
         return portableKernel::keepDecoded(tables_, *long_, p, end, kept, count, out);
     }
 
-    void inputIsLong() noexcept override {
+    void inputIsLong() noexcept {
         std::unique_ptr<LongInput> made(new (std::nothrow) LongInput);
         if (made != nullptr && fillTwoPairs(made->twoPairs, tables_)) {
             long_ = std::move(made);
@@ -532,7 +534,7 @@ private:
 }  // namespace
 
 std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
+    return makeDecoderOf<DecodeOps>(tables);
 }
 
 }  // namespace vel::kernels::portableKernel

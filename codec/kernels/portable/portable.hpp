@@ -8,6 +8,9 @@
 
 #include "kernel.hpp"
 
+// Plain C++: compiled as the rest of the codec.
+#define VEL_KERNEL_TARGET
+
 namespace vel::kernels::portableKernel {
 
 MakeEncoder makeEncoder;

@@ -7,9 +7,11 @@
 #include <memory>
 #include <utility>
 
+#include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
-#include "target.hpp"
 
 namespace vel::kernels::wasmKernel {
 namespace {
@@ -146,7 +148,10 @@ private:
     v128_t cycle_;
 };
 
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+// digitsFrom64: the bytes from the 64th on are all digits (kept from periods
+// of a regular layout), which need no test.
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                        bool digitsFrom64) noexcept {
     const DigitPairs digitPairs(tables);
     const v128_t zeros = bytesOf('0');
     char* o = out;
@@ -154,7 +159,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     for (; count - used >= 32; used += 32) {
         const v128_t a = wasm_i8x16_sub(load(bytes + used), zeros);
         const v128_t b = wasm_i8x16_sub(load(bytes + used + 16), zeros);
-        if (!DigitPairs::allDigits(a, b)) {
+        if (!(digitsFrom64 && used >= 64) && !DigitPairs::allDigits(a, b)) {
             o = decodeAnyPairs(tables, bytes + used, o);
             continue;
         }
@@ -294,106 +299,18 @@ private:
     std::array<Block, maxBlocks> block_{};
 };
 
-// Input bytes whose kept bytes are decoded before the next are kept: the
-// kept bytes stay in the first level of cache between the two.
-constexpr std::size_t fusedChunk = 2048;
-
-const unsigned char* keepDecoded(const PairTables& tables, RegularLayout& layout, const unsigned char* p,
-                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
-                                 char*& out) noexcept {
-    constexpr std::size_t block = 32;
-    const DigitPairs digitPairs(tables);
-    const v128_t zeros = bytesOf('0');
-    std::size_t held = count;
-    char* o = out;
-    bool regular = layout.resume(p, end);
-    while (end - p >= 16) {
-        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
-        unsigned char* k = kept + held;
-        const unsigned char* const from = p;
-        bool digitsOnly = true;  // whether only regular periods kept bytes here
-        while (stop - p >= 16) {
-            if (regular) {
-                p = layout.keepPeriods(p, stop, end, k);
-                if (stop - p < 16) {
-                    break;
-                }
-                regular = false;
-                layout.endedAt(p, end);
-            } else if (layout.learnWhenDue(p, end)) {
-                regular = true;
-                continue;
-            }
-            // Two blocks of 16 (one where fewer are left before stop).
-            const unsigned char* const next =
-                keepAscii(p, p + std::min(stop - p, static_cast<std::ptrdiff_t>(block)), k);
-            if (next == p) {
-                break;  // a block that is not ASCII
-            }
-            layout.passed(static_cast<std::size_t>(next - p));
-            p = next;
-            digitsOnly = false;
-        }
-        const auto size = static_cast<std::size_t>(k - kept);
-        std::size_t used = 0;
-        if (digitsOnly && size >= block) {
-            // Past the first block (which may hold bytes kept before), the
-            // bytes that regular periods alone kept are digits.
-            used = decodePairs(tables, kept, block, o);
-            for (; size - used >= block; used += block) {
-                digitPairs.store(wasm_i8x16_sub(load(kept + used), zeros),
-                                 wasm_i8x16_sub(load(kept + used + 16), zeros), o);
-                o += 16;
-            }
-        } else {
-            used = decodePairs(tables, kept, size, o);
-        }
-        held = size - used;
-        // The rest (fewer than 32) to the front.
-        const v128_t rest0 = load(kept + used);
-        const v128_t rest1 = load(kept + used + 16);
-        store(kept, rest0);
-        store(kept + 16, rest1);
-        if (p == from || stop - p >= 16) {
-            break;  // a block that is not ASCII
-        }
-    }
-    if (regular) {
-        layout.pauseAt(p, end);
-    }
-    count = held;
-    out = o;
-    return p;
-}
-
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables) {}
-
-    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                   unsigned char*& kept) noexcept override {
-        return wasmKernel::keepAscii(p, end, kept);
-    }
-
-    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
-        return wasmKernel::decodePairs(tables_, bytes, count, out);
-    }
-
-    const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
-                                     std::size_t& count, char*& out) noexcept override {
-        return wasmKernel::keepDecoded(tables_, layout_, p, end, kept, count, out);
-    }
-
-private:
-    const PairTables& tables_;
-    // The layout of the code text, and when to try to learn one.
-    RegularLayout layout_;
+// The regular layout of code text, learned once the input is long.
+struct DecodeOps {
+    using Layout = RegularLayout;
+    static constexpr std::size_t block = 16;
+    static constexpr auto keepAscii = &wasmKernel::keepAscii;
+    static constexpr auto decodePairs = &wasmKernel::decodePairs;
 };
 
 }  // namespace
 
 std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
+    return makeDecoderOf<DecodeOps>(tables);
 }
 
 }  // namespace vel::kernels::wasmKernel

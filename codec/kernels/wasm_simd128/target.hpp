@@ -19,6 +19,9 @@
 
 #include "kernel.hpp"
 
+// Its files are compiled with -msimd128 (CMakeLists.txt).
+#define VEL_KERNEL_TARGET
+
 namespace vel::kernels::wasmKernel {
 
 MakeEncoder makeEncoder;
