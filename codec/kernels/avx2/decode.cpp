@@ -18,17 +18,6 @@ using shuffles::firstByte;
 using shuffles::keepIndexMark;
 using shuffles::KeepShuffles;
 
-// The shuffles of the second eight bytes of a lane.
-constexpr auto keepSecondEight = [] {
-    std::array<std::array<std::uint8_t, 8>, 256> table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        for (unsigned i = 0; i < 8; ++i) {
-            table[mask][i] = static_cast<std::uint8_t>(shuffles::keepEight[mask][i] | 8U);
-        }
-    }
-    return table;
-}();
-
 // Two shuffles of eight bytes, from low and high, as one of 16.
 VEL_AVX2_TARGET __m128i eights(const unsigned char* low, const unsigned char* high) noexcept {
     return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low))),
@@ -46,7 +35,7 @@ VEL_AVX2_TARGET unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsi
     const std::uint32_t at2 = keep >> 13 & 0x7F8;
     const std::uint32_t at3 = keep >> 21 & 0x7F8;
     const auto* first = reinterpret_cast<const std::uint8_t*>(shuffles::keepEight.data());
-    const auto* second = reinterpret_cast<const std::uint8_t*>(keepSecondEight.data());
+    const auto* second = reinterpret_cast<const std::uint8_t*>(shuffles::keepSecondEight.data());
     const __m256i kept =
         _mm256_shuffle_epi8(bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(eights(first + at0, second + at1)),
                                                            eights(first + at2, second + at3), 1));
@@ -236,59 +225,33 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
-using shuffles::PeriodLanes;
+// The vectors of the regular layout's checks (period_lanes.hpp).
+struct Lanes {
+    using Vector = __m256i;
+    static constexpr std::size_t bytes = 32;
 
-// The layout of code text, once the input is long.
-class Layout final : public shuffles::LaneLayout<Layout> {
-public:
-    VEL_AVX2_TARGET const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop,
-                                                     const unsigned char* end, unsigned char*& kept) const noexcept {
-        return keepEach(p, stop, end, kept);
+    // Loaded whole into a register: a loop of plain copies would be made a
+    // copy of memory in 16-byte pieces, which the loop over the periods then
+    // reads back 32 bytes at a time, waiting for the pieces.
+    VEL_AVX2_TARGET static __m256i held(const unsigned char* aligned) noexcept {
+        __m256i vector = _mm256_load_si256(reinterpret_cast<const __m256i*>(aligned));
+        __asm__("" : "+x"(vector));
+        return vector;
     }
-
-    // A period's check and move, in blocks of 32 bytes (period_lanes.hpp).
-    template <std::size_t checked>
-    struct Checks {
-        static constexpr std::size_t blocks = checked / 32;
-        __m256i expected[blocks];
-        __m256i limits[blocks];
-        __m256i shuffle[blocks];
-
-        // Loaded whole into a register: a loop of plain copies would be
-        // made a copy of memory in 16-byte pieces, which the loop over the
-        // periods then reads back 32 bytes at a time, waiting for the pieces.
-        VEL_AVX2_TARGET static __m256i load(const unsigned char* bytes) noexcept {
-            __m256i vector = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-            __asm__("" : "+x"(vector));
-            return vector;
-        }
-
-        VEL_AVX2_TARGET explicit Checks(const PeriodLanes& lanes) noexcept {
-            for (std::size_t b = 0; b < blocks; ++b) {
-                expected[b] = load(&lanes.expected[32 * b]);
-                limits[b] = load(&lanes.limits[32 * b]);
-                shuffle[b] = load(&lanes.shuffle[32 * b]);
-            }
-        }
-
-        VEL_AVX2_TARGET bool keep(const std::uint16_t* to, std::size_t digits, const unsigned char* p,
-                                  unsigned char*& k) const noexcept {
-            __m256i bad = _mm256_setzero_si256();
-            unsigned char* const at = k;
-            for (std::size_t b = 0; b < blocks; ++b) {
-                const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * b));
-                bad = _mm256_or_si256(bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, expected[b]), limits[b]));
-                const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle[b]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b]), _mm256_castsi256_si128(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
-            }
-            if (_mm256_movemask_epi8(bad) != 0) {
-                return false;
-            }
-            k = at + digits;
-            return true;
-        }
-    };
+    VEL_AVX2_TARGET static __m256i load(const unsigned char* p) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    VEL_AVX2_TARGET static __m256i zero() noexcept { return _mm256_setzero_si256(); }
+    VEL_AVX2_TARGET static __m256i mismatch(__m256i bad, __m256i bytes, __m256i expected, __m256i limits) noexcept {
+        return _mm256_or_si256(bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, expected), limits));
+    }
+    VEL_AVX2_TARGET static bool any(__m256i bad) noexcept { return _mm256_movemask_epi8(bad) != 0; }
+    VEL_AVX2_TARGET static void keepLanes(unsigned char* at, const std::uint16_t* to, __m256i bytes,
+                                          __m256i shuffle) noexcept {
+        const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[0]), _mm256_castsi256_si128(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[1]), _mm256_extracti128_si256(kept, 1));
+    }
 };
 
 // The AVX2 kernel's decoding: the shuffles that keep bytes, where there is
@@ -298,7 +261,7 @@ struct DecodeOps : shuffles::KeepShufflesWhenLong {
     static constexpr std::size_t block = 32;
     // (The kept bytes of 8 KiB still fit in the first level of cache.)
     static constexpr std::size_t fusedChunk = 8192;
-    using Layout = avx2Kernel::Layout;
+    using Layout = shuffles::LaneLayout<Lanes>;
     static constexpr auto decodePairs = &avx2Kernel::decodePairs;
 
     VEL_AVX2_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,

@@ -60,10 +60,8 @@ VEL_AVX2_TARGET inline char* encodeBlock(const EncodeTables& tables, __m256i byt
     return storePairs(_mm256_extracti128_si256(high, 1), at3, o);
 }
 
-
 struct EncodeOps {
     static constexpr std::size_t block = 32;
-
 
     VEL_AVX2_TARGET static EncodeTables tables(const FoldedDigits& digits) noexcept { return encodeTables(digits); }
 
@@ -79,7 +77,8 @@ struct EncodeOps {
 
     // Lays out 64 bytes from place with digits from d (read up to 64 bytes
     // on) at o.
-    VEL_AVX2_TARGET static void layOutBlock(const PatternTables& pattern, std::uint32_t place, const char* d, char* o) noexcept {
+    VEL_AVX2_TARGET static void layOutBlock(const PatternTables& pattern, std::uint32_t place, const char* d,
+                                            char* o) noexcept {
         static_assert(windowSize == 16 && windowSeparator == 0x80,
                       "a window is a lane, a separator a byte that shuffles to 0");
         const __m256i ascii = _mm256_set1_epi8(0x7F);
@@ -101,7 +100,6 @@ struct EncodeOps {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), first);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), second);
     }
-
 };
 
 }  // namespace

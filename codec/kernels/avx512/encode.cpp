@@ -39,7 +39,6 @@ struct EncodeTables {
 struct EncodeOps {
     static constexpr std::size_t block = 64;
 
-
     VEL_AVX512_TARGET static EncodeTables tables(const FoldedDigits& digits) noexcept {
         return {_mm512_loadu_si512(digits.first.data()), _mm512_loadu_si512(digits.second.data()),
                 _mm512_loadu_si512(lanePairOrder.data())};
@@ -73,7 +72,8 @@ struct EncodeOps {
 
     // Lays out 64 bytes from place with the digits from d at o: the digits
     // expanded to their places, spaces and line feeds in the others.
-    VEL_AVX512_TARGET static void layOutBlock(const PatternTables& pattern, std::uint32_t place, const char* d, char* o) noexcept {
+    VEL_AVX512_TARGET static void layOutBlock(const PatternTables& pattern, std::uint32_t place, const char* d,
+                                              char* o) noexcept {
         // The masks go straight from memory to mask registers.
         // (The intrinsic takes a pointer to non-const; it only reads.)
         const __mmask64 digitMask = _load_mask64(const_cast<__mmask64*>(&pattern.masks.digitMask[place]));
@@ -84,7 +84,6 @@ struct EncodeOps {
         chunk = _mm512_mask_mov_epi8(chunk, lineFeedMask, _mm512_set1_epi8('\n'));
         _mm512_storeu_si512(o, chunk);
     }
-
 };
 
 }  // namespace

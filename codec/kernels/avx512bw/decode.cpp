@@ -7,6 +7,7 @@
 // (target.hpp first)
 #include "driver.hpp"
 #include "keep_shuffles.hpp"
+#include "pairs.hpp"
 #include "period_lanes.hpp"
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
@@ -96,26 +97,6 @@ const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const
     return p;
 }
 
-// Decodes the 32 pairs of 64 bytes of any kind a pair at a time, as the
-// portable code does: a pair with a byte that is not ASCII, or without a
-// value allowed at its place, or whose symbol is 0, gives none. Kept out of
-// the loop over digits.
-__attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const unsigned char* bytes,
-                                               char* out) noexcept {
-    const auto valueOf = [&](unsigned char byte) -> unsigned {
-        return byte < 0x80 ? tables.valueOfByte[byte] : noValue;
-    };
-    char* o = out;
-    for (std::size_t i = 0; i < 64; i += 2) {
-        const unsigned a = valueOf(bytes[i]);
-        const unsigned b = valueOf(bytes[i + 1]);
-        const char symbol = a != noValue && b <= 9 ? tables.symbolOfValue[pairIndex(a, b)] : '\0';
-        *o = symbol;
-        o += symbol != 0 ? 1 : 0;
-    }
-    return o;
-}
-
 // digitsFrom64: the bytes from the 64th on are all digits (kept from periods
 // of a regular layout), which need no test.
 VEL_AVX512BW_TARGET
@@ -175,7 +156,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_maskz_extracti64x4_epi64(allOfLane, symbols, 0));
             o += 32;
         } else {
-            o = decodeAnyPairs(tables, bytes + used, o);
+            o = decodeAnyPairs(tables, bytes + used, 32, o);
         }
         used += 64;
     }
@@ -183,53 +164,28 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
-using shuffles::PeriodLanes;
+// The vectors of the regular layout's checks (period_lanes.hpp).
+struct Lanes {
+    using Vector = __m512i;
+    static constexpr std::size_t bytes = 64;
 
-// The layout of code text, once the input is long.
-class Layout final : public shuffles::LaneLayout<Layout> {
-public:
-    VEL_AVX512BW_TARGET const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop,
-                                                         const unsigned char* end,
-                                                         unsigned char*& kept) const noexcept {
-        return keepEach(p, stop, end, kept);
+    VEL_AVX512BW_TARGET static __m512i load(const unsigned char* p) noexcept { return _mm512_loadu_si512(p); }
+    VEL_AVX512BW_TARGET static __m512i held(const unsigned char* aligned) noexcept {
+        return _mm512_load_si512(aligned);
     }
-
-    // A period's check and move, in blocks of 64 bytes (period_lanes.hpp).
-    template <std::size_t checked>
-    struct Checks {
-        static constexpr std::size_t blocks = checked / 64;
-        __m512i expected[blocks];
-        __m512i limits[blocks];
-        __m512i shuffle[blocks];
-
-        VEL_AVX512BW_TARGET explicit Checks(const PeriodLanes& lanes) noexcept {
-            for (std::size_t b = 0; b < blocks; ++b) {
-                expected[b] = _mm512_load_si512(&lanes.expected[64 * b]);
-                limits[b] = _mm512_load_si512(&lanes.limits[64 * b]);
-                shuffle[b] = _mm512_load_si512(&lanes.shuffle[64 * b]);
-            }
-        }
-
-        VEL_AVX512BW_TARGET bool keep(const std::uint16_t* to, std::size_t digits, const unsigned char* p,
-                                      unsigned char*& k) const noexcept {
-            __m512i bad = _mm512_setzero_si512();
-            unsigned char* const at = k;
-            for (std::size_t b = 0; b < blocks; ++b) {
-                const __m512i bytes = _mm512_loadu_si512(p + 64 * b);
-                bad = _mm512_or_si512(bad, _mm512_adds_epu8(_mm512_xor_si512(bytes, expected[b]), limits[b]));
-                const __m512i kept = _mm512_shuffle_epi8(bytes, shuffle[b]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b]), lane<0>(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 1]), lane<1>(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 2]), lane<2>(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 3]), lane<3>(kept));
-            }
-            if (_mm512_movepi8_mask(bad) != 0) {
-                return false;
-            }
-            k = at + digits;
-            return true;
-        }
-    };
+    VEL_AVX512BW_TARGET static __m512i zero() noexcept { return _mm512_setzero_si512(); }
+    VEL_AVX512BW_TARGET static bool any(__m512i bad) noexcept { return _mm512_movepi8_mask(bad) != 0; }
+    VEL_AVX512BW_TARGET static __m512i mismatch(__m512i bad, __m512i bytes, __m512i expected, __m512i limits) noexcept {
+        return _mm512_or_si512(bad, _mm512_adds_epu8(_mm512_xor_si512(bytes, expected), limits));
+    }
+    VEL_AVX512BW_TARGET static void keepLanes(unsigned char* at, const std::uint16_t* to, __m512i bytes,
+                                              __m512i shuffle) noexcept {
+        const __m512i kept = _mm512_shuffle_epi8(bytes, shuffle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[0]), lane<0>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[1]), lane<1>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2]), lane<2>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[3]), lane<3>(kept));
+    }
 };
 
 // The kernel's decoding: the shuffles that keep bytes, where there is
@@ -237,7 +193,7 @@ public:
 // input is long; before, and without them, bytes are kept by compressing
 // them widened.
 struct DecodeOps : shuffles::KeepShufflesWhenLong {
-    using Layout = avx512bwKernel::Layout;
+    using Layout = shuffles::LaneLayout<Lanes>;
     static constexpr std::size_t block = 64;
 
     VEL_AVX512BW_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,

@@ -210,7 +210,9 @@ struct LayoutOf {
     using Type = None;
 };
 template <class Ops>
-    requires requires { typename Ops::Layout; }
+requires requires {
+    typename Ops::Layout;
+}
 struct LayoutOf<Ops> {
     using Type = typename Ops::Layout;
 };

@@ -70,8 +70,8 @@ inline constexpr std::array<std::string_view, 12> featureNames{
 // names, with the state of the widest registers that they use; a name that
 // is not a Feature makes it fail to compile.
 consteval FeatureSet needsOf(std::string_view list) {
-    constexpr std::array<std::string_view, 10> targetNames{"popcnt",   "bmi",        "bmi2",        "avx2",
-                                                           "avx512f",  "avx512bw",   "avx512vl",    "avx512vbmi",
+    constexpr std::array<std::string_view, 10> targetNames{"popcnt",      "bmi",         "bmi2",     "avx2",
+                                                           "avx512f",     "avx512bw",    "avx512vl", "avx512vbmi",
                                                            "avx512vbmi2", "avx512bitalg"};
     FeatureSet needs = 0;
     while (!list.empty()) {

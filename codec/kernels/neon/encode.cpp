@@ -27,7 +27,6 @@ struct EncodeTables {
 struct EncodeOps {
     static constexpr std::size_t block = 64;
 
-
     static EncodeTables tables(const FoldedDigits& digits) noexcept {
         static_assert(sizeof digits.first == 64 && sizeof digits.second == 64);
         return {table64(digits.first.data()), table64(digits.second.data())};
@@ -86,7 +85,6 @@ struct EncodeOps {
                      vqtbx1q_u8(vandq_u8(window, ascii), windowDigits, window));
         }
     }
-
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "portable.hpp"
 // (portable.hpp first)
 #include "driver.hpp"
+#include "pairs.hpp"
 #include "regular_layout.hpp"
 #include "whitespace.hpp"
 #include "words.hpp"
@@ -96,20 +97,6 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     return p;
 }
 
-// Four pairs of any bytes.
-void anyPairs(const PairTables& tables, const unsigned char* pairs, char*& o) noexcept {
-    for (std::size_t pair = 0; pair < 4; ++pair) {
-        const unsigned char first = pairs[2 * pair];
-        const unsigned char second = pairs[2 * pair + 1];
-        const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
-        const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
-        // A sign or a digit, then a digit.
-        if (firstValue <= minusValue && secondValue <= 9) {
-            *o++ = tables.symbolOfValue[pairIndex(firstValue, secondValue)];
-        }
-    }
-}
-
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
     static_assert(pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1, "the value of two digits is their number");
     char* o = out;
@@ -131,8 +118,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             digitPairs(first);
             digitPairs(second);
         } else {
-            anyPairs(tables, bytes + used, o);
-            anyPairs(tables, bytes + used + words::wordBytes, o);
+            o = decodeAnyPairs(tables, bytes + used, 8, o);
         }
     }
     out = o;
@@ -457,8 +443,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
                 digitPairsByTwo(state.twoPairs, first, weights, o);
                 digitPairsByTwo(state.twoPairs, second, weights, o);
             } else {
-                anyPairs(tables, kept + at, o);
-                anyPairs(tables, kept + at + words::wordBytes, o);
+                o = decodeAnyPairs(tables, kept + at, 8, o);
             }
         };
         // The first block may hold bytes kept before; between it and
@@ -503,8 +488,8 @@ public:
         return portableKernel::keepAscii(p, end, kept);
     }
 
-    static std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count,
-                                   char*& out, bool /*digitsFrom64*/) noexcept {
+    static std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                                   bool /*digitsFrom64*/) noexcept {
         return portableKernel::decodePairs(tables, bytes, count, out);
     }
 

@@ -10,23 +10,14 @@
 #include "target.hpp"
 // (target.hpp first)
 #include "driver.hpp"
+#include "pairs.hpp"
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
 
 namespace vel::kernels::wasmKernel {
 namespace {
 
-// The swizzles that keep the bytes of the second eight of a register: as
-// shuffles::keepEight, each index moved up by eight.
-constexpr auto keepSecondEight = [] {
-    std::array<std::array<std::uint8_t, 8>, 256> table{};
-    for (std::size_t mask = 0; mask < table.size(); ++mask) {
-        for (std::size_t i = 0; i < 8; ++i) {
-            table[mask][i] = static_cast<std::uint8_t>(shuffles::keepEight[mask][i] + 8);
-        }
-    }
-    return table;
-}();
+using shuffles::keepSecondEight;
 
 // Stores the bytes of the 16 whose bit is set in kept, in order, at out (up
 // to eight bytes past them may be written); advances out past them.
@@ -78,26 +69,6 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     }
     kept = k;
     return p;
-}
-
-// Decodes 16 pairs of any bytes, as the byte-at-a-time code does: a pair
-// with a byte that is not ASCII or has no value there, or whose symbol is 0,
-// gives no symbol. Kept out of the loop over digits, which it would crowd.
-__attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const unsigned char* bytes,
-                                               char* out) noexcept {
-    for (std::size_t pair = 0; pair < 16; ++pair) {
-        const unsigned char first = bytes[2 * pair];
-        const unsigned char second = bytes[2 * pair + 1];
-        const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
-        const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
-        // A sign or a digit, then a digit, whose symbol is not rejected.
-        const char symbol = firstValue <= minusValue && secondValue <= 9
-                                ? tables.symbolOfValue[pairIndex(firstValue, secondValue)]
-                                : '\0';
-        *out = symbol;
-        out += symbol != 0 ? 1 : 0;
-    }
-    return out;
 }
 
 // The symbols of pairs of digits, 16 at a time.
@@ -160,7 +131,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
         const v128_t a = wasm_i8x16_sub(load(bytes + used), zeros);
         const v128_t b = wasm_i8x16_sub(load(bytes + used + 16), zeros);
         if (!(digitsFrom64 && used >= 64) && !DigitPairs::allDigits(a, b)) {
-            o = decodeAnyPairs(tables, bytes + used, o);
+            o = decodeAnyPairs(tables, bytes + used, 16, o);
             continue;
         }
         // Only digits, as in code text: 16 pairs, each with a symbol.

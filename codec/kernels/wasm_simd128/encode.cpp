@@ -70,7 +70,6 @@ inline char* encodeBlock(const EncodeTables& tables, v128_t bytes, char* out) no
 struct EncodeOps {
     static constexpr std::size_t block = 16;
 
-
     static EncodeTables tables(const FoldedDigits& digits) noexcept { return encodeTables(digits); }
 
     static bool encodeBlock(const EncodeTables& tables, const unsigned char* p, const unsigned char* end,
@@ -100,7 +99,6 @@ struct EncodeOps {
             store(o + windowSize * w, wasm_v128_or(wasm_i8x16_swizzle(load(d + before[w]), window), separators));
         }
     }
-
 };
 
 }  // namespace
