@@ -11,7 +11,8 @@
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
 
-namespace vel::kernels::avx2Kernel {
+namespace vel::kernels {
+namespace avx2Kernel {
 namespace {
 
 using shuffles::firstByte;
@@ -271,9 +272,9 @@ struct DecodeOps : shuffles::KeepShufflesWhenLong {
 };
 
 }  // namespace
+}  // namespace avx2Kernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return makeDecoderOf<DecodeOps>(tables);
-}
+extern const Kernel avx2;
+const Kernel avx2 = x86::kernel<x86::avx2Needs>("avx2", avx2Kernel::makeEncoder, makeDecoderOf<avx2Kernel::DecodeOps>);
 
-}  // namespace vel::kernels::avx2Kernel
+}  // namespace vel::kernels

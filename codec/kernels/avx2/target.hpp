@@ -22,7 +22,6 @@
 namespace vel::kernels::avx2Kernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 // A 128-bit value in both lanes.
 VEL_AVX2_TARGET inline __m256i bothLanes(const void* sixteenBytes) noexcept {

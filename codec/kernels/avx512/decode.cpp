@@ -10,7 +10,8 @@
 #include "driver.hpp"
 #include "whitespace.hpp"
 
-namespace vel::kernels::avx512Kernel {
+namespace vel::kernels {
+namespace avx512Kernel {
 namespace {
 
 constexpr std::uint64_t evenBits = 0x5555555555555555ULL;
@@ -67,7 +68,7 @@ struct DecodeOps {
         const __m512i blockOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
         char* o = out;
         std::size_t used = 0;
-        while (count - used >= 64) {
+        for (; count - used >= 64; used += 64) {
             if (count - used >= 128) {
                 // Two blocks of only digits, as in code text: 64 pairs, each with a
                 // symbol, looked up at once.
@@ -79,7 +80,7 @@ struct DecodeOps {
                     const __m512i symbols = _mm512_permutex2var_epi8(symbolLow, indices, symbolHigh);
                     _mm512_storeu_si512(o, _mm512_maskz_permutexvar_epi64(0xFF, blockOrder, symbols));
                     o += 64;
-                    used += 128;
+                    used += 64;  // and 64 more
                     continue;
                 }
             }
@@ -91,7 +92,6 @@ struct DecodeOps {
                     _mm512_permutex2var_epi8(symbolLow, _mm512_maddubs_epi16(digits, weights), symbolHigh);
                 _mm512_storeu_si512(o, _mm512_maskz_permutexvar_epi8(0xFFFFFFFF, evens, symbols));
                 o += 32;
-                used += 64;
                 continue;
             }
             const __m512i values = _mm512_permutex2var_epi8(valueLow, pairs, valueHigh);
@@ -103,7 +103,6 @@ struct DecodeOps {
             const std::uint64_t keep = ~(bad | (bad >> 1)) & evenBits;
             _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, symbols));
             o += _mm_popcnt_u64(keep);
-            used += 64;
         }
         out = o;
         return used;
@@ -111,9 +110,10 @@ struct DecodeOps {
 };
 
 }  // namespace
+}  // namespace avx512Kernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return makeDecoderOf<DecodeOps>(tables);
-}
+extern const Kernel avx512;
+const Kernel avx512 =
+    x86::kernel<x86::avx512Needs>("avx512", avx512Kernel::makeEncoder, makeDecoderOf<avx512Kernel::DecodeOps>);
 
-}  // namespace vel::kernels::avx512Kernel
+}  // namespace vel::kernels

@@ -16,6 +16,5 @@
 namespace vel::kernels::avx512Kernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 }  // namespace vel::kernels::avx512Kernel

@@ -12,7 +12,8 @@
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
 
-namespace vel::kernels::avx512bwKernel {
+namespace vel::kernels {
+namespace avx512bwKernel {
 namespace {
 
 using shuffles::firstByte;
@@ -136,7 +137,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     };
     char* o = out;
     std::size_t used = 0;
-    while (count - used >= 64) {
+    for (; count - used >= 64; used += 64) {
         if (count - used >= 128) {
             // Only digits, as in code text, in two blocks: 64 pairs, each
             // with a symbol (one test for both).
@@ -146,7 +147,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
                 _mm512_storeu_si512(o,
                                     _mm512_maskz_permutexvar_epi64(allQuadwords, blockOrder, symbolsOf(first, second)));
                 o += 64;
-                used += 128;
+                used += 64;  // and 64 more
                 continue;
             }
         }
@@ -158,7 +159,6 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
         } else {
             o = decodeAnyPairs(tables, bytes + used, 32, o);
         }
-        used += 64;
     }
     out = o;
     return used;
@@ -205,9 +205,10 @@ struct DecodeOps : shuffles::KeepShufflesWhenLong {
 };
 
 }  // namespace
+}  // namespace avx512bwKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return makeDecoderOf<DecodeOps>(tables);
-}
+extern const Kernel avx512bw;
+const Kernel avx512bw =
+    x86::kernel<x86::avx512bwNeeds>("avx512bw", avx512bwKernel::makeEncoder, makeDecoderOf<avx512bwKernel::DecodeOps>);
 
-}  // namespace vel::kernels::avx512bwKernel
+}  // namespace vel::kernels

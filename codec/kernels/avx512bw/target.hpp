@@ -23,7 +23,6 @@
 namespace vel::kernels::avx512bwKernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 // The forms with a zero mask of the intrinsics that take the undefined
 // value of a register as the source of unmasked elements, of which GCC 12

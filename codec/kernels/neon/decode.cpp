@@ -8,7 +8,8 @@
 #include "driver.hpp"
 #include "shuffles.hpp"
 
-namespace vel::kernels::neonKernel {
+namespace vel::kernels {
+namespace neonKernel {
 namespace {
 
 // Stores the bytes of the 16 in bytes whose flag is set in the 16 bits of
@@ -138,9 +139,11 @@ struct DecodeOps {
 };
 
 }  // namespace
+}  // namespace neonKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return makeDecoderOf<DecodeOps>(tables);
-}
+// Advanced SIMD is part of every aarch64 processor.
+extern const Kernel neon;
+const Kernel neon{"neon", []() noexcept { return true; }, neonKernel::makeEncoder,
+                  makeDecoderOf<neonKernel::DecodeOps>};
 
-}  // namespace vel::kernels::neonKernel
+}  // namespace vel::kernels

@@ -15,7 +15,8 @@
 #include "whitespace.hpp"
 #include "words.hpp"
 
-namespace vel::kernels::portableKernel {
+namespace vel::kernels {
+namespace portableKernel {
 namespace {
 
 using words::Word;
@@ -517,9 +518,10 @@ private:
 };
 
 }  // namespace
+}  // namespace portableKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return makeDecoderOf<DecodeOps>(tables);
-}
+extern const Kernel portable;
+const Kernel portable{"portable", []() noexcept { return true; }, portableKernel::makeEncoder,
+                      makeDecoderOf<portableKernel::DecodeOps>};
 
-}  // namespace vel::kernels::portableKernel
+}  // namespace vel::kernels

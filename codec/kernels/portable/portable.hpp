@@ -14,6 +14,5 @@
 namespace vel::kernels::portableKernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 }  // namespace vel::kernels::portableKernel

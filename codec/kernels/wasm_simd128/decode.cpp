@@ -14,7 +14,8 @@
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
 
-namespace vel::kernels::wasmKernel {
+namespace vel::kernels {
+namespace wasmKernel {
 namespace {
 
 using shuffles::keepSecondEight;
@@ -279,9 +280,11 @@ struct DecodeOps {
 };
 
 }  // namespace
+}  // namespace wasmKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return makeDecoderOf<DecodeOps>(tables);
-}
+// A module with this kernel loads only where the engine runs its SIMD.
+extern const Kernel wasm_simd128;  // NOLINT(readability-identifier-naming): the kernel's name
+const Kernel wasm_simd128{"wasm_simd128", []() noexcept { return true; }, wasmKernel::makeEncoder,
+                          makeDecoderOf<wasmKernel::DecodeOps>};
 
-}  // namespace vel::kernels::wasmKernel
+}  // namespace vel::kernels

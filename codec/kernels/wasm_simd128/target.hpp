@@ -25,7 +25,6 @@
 namespace vel::kernels::wasmKernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 inline v128_t load(const void* bytes) noexcept {
     return wasm_v128_load(bytes);
