@@ -520,7 +520,6 @@ private:
 }  // namespace
 }  // namespace portableKernel
 
-extern const Kernel portable;
 const Kernel portable{"portable", []() noexcept { return true; }, portableKernel::makeEncoder,
                       makeDecoderOf<portableKernel::DecodeOps>};
 
