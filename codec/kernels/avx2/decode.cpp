@@ -274,7 +274,7 @@ struct DecodeOps : shuffles::KeepShufflesWhenLong {
 }  // namespace
 }  // namespace avx2Kernel
 
-extern const Kernel avx2;
-const Kernel avx2 = x86::kernel<x86::avx2Needs>("avx2", avx2Kernel::makeEncoder, makeDecoderOf<avx2Kernel::DecodeOps>);
+extern const Kernel avx2 =
+    x86::kernel<x86::avx2Needs>("avx2", avx2Kernel::makeEncoder, makeDecoderOf<avx2Kernel::DecodeOps>);
 
 }  // namespace vel::kernels

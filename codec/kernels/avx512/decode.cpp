@@ -112,8 +112,7 @@ struct DecodeOps {
 }  // namespace
 }  // namespace avx512Kernel
 
-extern const Kernel avx512;
-const Kernel avx512 =
+extern const Kernel avx512 =
     x86::kernel<x86::avx512Needs>("avx512", avx512Kernel::makeEncoder, makeDecoderOf<avx512Kernel::DecodeOps>);
 
 }  // namespace vel::kernels

@@ -207,8 +207,7 @@ struct DecodeOps : shuffles::KeepShufflesWhenLong {
 }  // namespace
 }  // namespace avx512bwKernel
 
-extern const Kernel avx512bw;
-const Kernel avx512bw =
+extern const Kernel avx512bw =
     x86::kernel<x86::avx512bwNeeds>("avx512bw", avx512bwKernel::makeEncoder, makeDecoderOf<avx512bwKernel::DecodeOps>);
 
 }  // namespace vel::kernels

@@ -142,8 +142,7 @@ struct DecodeOps {
 }  // namespace neonKernel
 
 // Advanced SIMD is part of every aarch64 processor.
-extern const Kernel neon;
-const Kernel neon{"neon", []() noexcept { return true; }, neonKernel::makeEncoder,
-                  makeDecoderOf<neonKernel::DecodeOps>};
+extern const Kernel neon{"neon", []() noexcept { return true; }, neonKernel::makeEncoder,
+                         makeDecoderOf<neonKernel::DecodeOps>};
 
 }  // namespace vel::kernels

@@ -283,8 +283,8 @@ struct DecodeOps {
 }  // namespace wasmKernel
 
 // A module with this kernel loads only where the engine runs its SIMD.
-extern const Kernel wasm_simd128;  // NOLINT(readability-identifier-naming): the kernel's name
-const Kernel wasm_simd128{"wasm_simd128", []() noexcept { return true; }, wasmKernel::makeEncoder,
-                          makeDecoderOf<wasmKernel::DecodeOps>};
+// NOLINTNEXTLINE(readability-identifier-naming): the kernel's name
+extern const Kernel wasm_simd128{"wasm_simd128", []() noexcept { return true; }, wasmKernel::makeEncoder,
+                                 makeDecoderOf<wasmKernel::DecodeOps>};
 
 }  // namespace vel::kernels
