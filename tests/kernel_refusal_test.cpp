@@ -101,7 +101,7 @@ TEST(X86Features, WhatEachKernelLacks) {
          {"BMI1", "BMI2", "AVX2", "YMM registers saved by the operating system"},
          {"BMI2", "AVX512F", "AVX512BW", "AVX512VL", "AVX512-VBMI", "AVX512-VBMI2", "AVX512-BITALG",
           "ZMM registers saved by the operating system"},
-         {"BMI2", "AVX512F", "AVX512BW", "AVX512VL", "ZMM registers saved by the operating system"}},
+         {"BMI1", "BMI2", "AVX512F", "AVX512BW", "AVX512VL", "ZMM registers saved by the operating system"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(x86::lacking(c.has, x86::avx2Needs), c.avx2Lacks) << c.processor;

@@ -182,8 +182,8 @@ public:
 };
 
 // The makers of a kernel's parts; they throw std::bad_alloc when memory
-// runs out. A kernel's header declares its own as `MakeEncoder
-// makeEncoder;` and so on.
+// runs out. The driver (kernels/common/driver.hpp) makes them of a
+// kernel's block operations.
 using MakeEncoder = std::unique_ptr<EncoderPart>(const FoldedDigits& digits, const LayoutPlaces& layout);
 using MakeDecoder = std::unique_ptr<DecoderPart>(const PairTables& tables);
 

@@ -1,33 +1,23 @@
 // The decoder's functions of the AVX2 kernel.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <new>
 
+#include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
 #include "keep_shuffles.hpp"
 #include "period_lanes.hpp"
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
-#include "target.hpp"
 
-namespace vel::kernels::avx2Kernel {
+namespace vel::kernels {
+namespace avx2Kernel {
 namespace {
 
 using shuffles::firstByte;
 using shuffles::keepIndexMark;
 using shuffles::KeepShuffles;
-
-// The shuffles of the second eight bytes of a lane.
-constexpr auto keepSecondEight = [] {
-    std::array<std::array<std::uint8_t, 8>, 256> table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        for (unsigned i = 0; i < 8; ++i) {
-            table[mask][i] = static_cast<std::uint8_t>(shuffles::keepEight[mask][i] | 8U);
-        }
-    }
-    return table;
-}();
 
 // Two shuffles of eight bytes, from low and high, as one of 16.
 VEL_AVX2_TARGET __m128i eights(const unsigned char* low, const unsigned char* high) noexcept {
@@ -46,7 +36,7 @@ VEL_AVX2_TARGET unsigned char* storeKept(__m256i bytes, std::uint32_t keep, unsi
     const std::uint32_t at2 = keep >> 13 & 0x7F8;
     const std::uint32_t at3 = keep >> 21 & 0x7F8;
     const auto* first = reinterpret_cast<const std::uint8_t*>(shuffles::keepEight.data());
-    const auto* second = reinterpret_cast<const std::uint8_t*>(keepSecondEight.data());
+    const auto* second = reinterpret_cast<const std::uint8_t*>(shuffles::keepSecondEight.data());
     const __m256i kept =
         _mm256_shuffle_epi8(bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(eights(first + at0, second + at1)),
                                                            eights(first + at2, second + at3), 1));
@@ -173,7 +163,7 @@ const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const
 // of a regular layout), which need no test.
 VEL_AVX2_TARGET
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
-                        bool digitsFrom64 = false) noexcept {
+                        bool digitsFrom64) noexcept {
     static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
     static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
     const auto symbolOfDigits = tableOf<3>(tables.symbolOfValue.data());
@@ -236,171 +226,55 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     return used;
 }
 
-// Input bytes whose kept bytes are decoded before the next are kept: the
-// kept bytes stay in the first level of cache between the two.
-constexpr std::size_t fusedChunk = 8192;
+// The vectors of the regular layout's checks (period_lanes.hpp).
+struct Lanes {
+    using Vector = __m256i;
+    static constexpr std::size_t bytes = 32;
 
-using shuffles::PeriodLanes;
-
-// The bytes that the general path keeps between two looks at whether to try
-// to learn a layout (at most the least wait between two tries).
-constexpr std::ptrdiff_t generalStep = 256;
-static_assert(generalStep % 32 == 0 && generalStep <= regularLayout::Tries::waitAfterEnd);
-
-// The layout of code text, once the input is long.
-class Layout final : public shuffles::LaneLayout<Layout> {
-public:
-    VEL_AVX2_TARGET const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop,
-                                                     const unsigned char* end, unsigned char*& kept) const noexcept {
-        return keepEach(p, stop, end, kept);
+    // Loaded whole into a register: a loop of plain copies would be made a
+    // copy of memory in 16-byte pieces, which the loop over the periods then
+    // reads back 32 bytes at a time, waiting for the pieces.
+    VEL_AVX2_TARGET static __m256i held(const unsigned char* aligned) noexcept {
+        __m256i vector = _mm256_load_si256(reinterpret_cast<const __m256i*>(aligned));
+        __asm__("" : "+x"(vector));
+        return vector;
     }
-
-    // A period's check and move, in blocks of 32 bytes (period_lanes.hpp).
-    template <std::size_t checked>
-    struct Checks {
-        static constexpr std::size_t blocks = checked / 32;
-        __m256i expected[blocks];
-        __m256i limits[blocks];
-        __m256i shuffle[blocks];
-
-        // Loaded whole into a register: a loop of plain copies would be
-        // made a copy of memory in 16-byte pieces, which the loop over the
-        // periods then reads back 32 bytes at a time, waiting for the pieces.
-        VEL_AVX2_TARGET static __m256i load(const unsigned char* bytes) noexcept {
-            __m256i vector = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-            __asm__("" : "+x"(vector));
-            return vector;
-        }
-
-        VEL_AVX2_TARGET explicit Checks(const PeriodLanes& lanes) noexcept {
-            for (std::size_t b = 0; b < blocks; ++b) {
-                expected[b] = load(&lanes.expected[32 * b]);
-                limits[b] = load(&lanes.limits[32 * b]);
-                shuffle[b] = load(&lanes.shuffle[32 * b]);
-            }
-        }
-
-        VEL_AVX2_TARGET bool keep(const std::uint16_t* to, std::size_t digits, const unsigned char* p,
-                                  unsigned char*& k) const noexcept {
-            __m256i bad = _mm256_setzero_si256();
-            unsigned char* const at = k;
-            for (std::size_t b = 0; b < blocks; ++b) {
-                const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * b));
-                bad = _mm256_or_si256(bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, expected[b]), limits[b]));
-                const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle[b]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b]), _mm256_castsi256_si128(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2 * b + 1]), _mm256_extracti128_si256(kept, 1));
-            }
-            if (_mm256_movemask_epi8(bad) != 0) {
-                return false;
-            }
-            k = at + digits;
-            return true;
-        }
-    };
+    VEL_AVX2_TARGET static __m256i load(const unsigned char* p) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    VEL_AVX2_TARGET static __m256i zero() noexcept { return _mm256_setzero_si256(); }
+    VEL_AVX2_TARGET static __m256i mismatch(__m256i bad, __m256i bytes, __m256i expected, __m256i limits) noexcept {
+        return _mm256_or_si256(bad, _mm256_adds_epu8(_mm256_xor_si256(bytes, expected), limits));
+    }
+    VEL_AVX2_TARGET static bool any(__m256i bad) noexcept { return _mm256_movemask_epi8(bad) != 0; }
+    VEL_AVX2_TARGET static void keepLanes(unsigned char* at, const std::uint16_t* to, __m256i bytes,
+                                          __m256i shuffle) noexcept {
+        const __m256i kept = _mm256_shuffle_epi8(bytes, shuffle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[0]), _mm256_castsi256_si128(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[1]), _mm256_extracti128_si256(kept, 1));
+    }
 };
 
-VEL_AVX2_TARGET
-const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, Layout* layout, const unsigned char* p,
-                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
-                                 char*& out) noexcept {
-    std::size_t held = count;
-    char* o = out;
-    bool regular = layout != nullptr && layout->resume(p, end);
-    while (end - p >= 32) {
-        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
-        unsigned char* k = kept + held;
-        const unsigned char* const from = p;
-        bool digitsOnly = layout != nullptr;  // whether only periods of a layout kept bytes here
-        while (stop - p >= 32) {
-            if (layout == nullptr) {
-                p = keepAscii(made, p, stop, k);
-                break;
-            }
-            if (regular) {
-                p = layout->keepPeriods(p, stop, end, k);
-                if (stop - p < 32) {
-                    break;
-                }
-                regular = false;
-                layout->endedAt(p, end);
-            } else if (layout->learnWhenDue(p, end)) {
-                regular = true;
-                continue;
-            }
-            // The general path, a step at a time between the tries to learn.
-            const unsigned char* const until = stop - p > generalStep ? p + generalStep : stop;
-            const unsigned char* const q = keepAscii(made, p, until, k);
-            layout->passed(static_cast<std::size_t>(q - p));
-            digitsOnly = false;
-            const bool ascii = until - q < 32;
-            p = q;
-            if (!ascii) {
-                break;
-            }
-        }
-        const auto size = static_cast<std::size_t>(k - kept);
-        // (The bytes before the 64th may have been kept before.)
-        const std::size_t used = decodePairs(tables, kept, size, o, digitsOnly);
-        held = size - used;
-        // The rest (fewer than 64) to the front.
-        const __m256i rest0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + used));
-        const __m256i rest1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + used + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept), rest0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + 32), rest1);
-        if (p == from || stop - p >= 32) {
-            break;  // a block that is not ASCII
-        }
-    }
-    if (regular) {
-        layout->pauseAt(p, end);
-    }
-    count = held;
-    out = o;
-    return p;
-}
-
-// The AVX2 kernel's part of a decoder: the shuffles that keep bytes, where
-// there is memory for them (the table of the process, keep_shuffles.hpp);
-// used once the input is long.
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables), shuffles_(shuffles::sharedKeepShuffles()) {}
+// The AVX2 kernel's decoding: the shuffles that keep bytes, where there is
+// memory for them (the table of the process, keep_shuffles.hpp), once the
+// input is long.
+struct DecodeOps : shuffles::KeepShufflesWhenLong {
+    static constexpr std::size_t block = 32;
+    // (The kept bytes of 8 KiB still fit in the first level of cache.)
+    static constexpr std::size_t fusedChunk = 8192;
+    using Layout = shuffles::LaneLayout<Lanes>;
+    static constexpr auto decodePairs = &avx2Kernel::decodePairs;
 
     VEL_AVX2_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                                   unsigned char*& kept) noexcept override {
-        return avx2Kernel::keepAscii(inUse_, p, end, kept);
+                                                   unsigned char*& kept) const noexcept {
+        return avx2Kernel::keepAscii(made, p, end, kept);
     }
-
-    VEL_AVX2_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
-                                            char*& out) noexcept override {
-        return avx2Kernel::decodePairs(tables_, bytes, count, out);
-    }
-
-    VEL_AVX2_TARGET const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end,
-                                                     unsigned char* kept, std::size_t& count,
-                                                     char*& out) noexcept override {
-        return avx2Kernel::keepDecoded(tables_, inUse_, layout_.get(), p, end, kept, count, out);
-    }
-
-    void inputIsLong() noexcept override {
-        inUse_ = shuffles_;
-        layout_.reset(new (std::nothrow) Layout);
-    }
-
-private:
-    const PairTables& tables_;
-    KeepShuffles* shuffles_;
-    KeepShuffles* inUse_ = nullptr;
-    // The layout of the code text, once the input is long (without memory
-    // for it, the part goes on without).
-    std::unique_ptr<Layout> layout_;
 };
 
 }  // namespace
+}  // namespace avx2Kernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
-}
+extern const Kernel avx2 =
+    x86::kernel<x86::avx2Needs>("avx2", avx2Kernel::makeEncoder, makeDecoderOf<avx2Kernel::DecodeOps>);
 
-}  // namespace vel::kernels::avx2Kernel
+}  // namespace vel::kernels

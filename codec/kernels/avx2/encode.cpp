@@ -1,11 +1,12 @@
 // The encoder's functions of the AVX2 kernel.
-#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
 #include "pattern.hpp"
 #include "shuffles.hpp"
-#include "target.hpp"
 
 namespace vel::kernels::avx2Kernel {
 namespace {
@@ -59,154 +60,52 @@ VEL_AVX2_TARGET inline char* encodeBlock(const EncodeTables& tables, __m256i byt
     return storePairs(_mm256_extracti128_si256(high, 1), at3, o);
 }
 
-VEL_AVX2_TARGET
-const unsigned char* encodeAscii(const FoldedDigits& digits, const unsigned char* p, const unsigned char* end,
-                                 char*& out) noexcept {
-    const EncodeTables tables = encodeTables(digits);
-    char* o = out;
-    for (; end - p >= 32; p += 32) {
+struct EncodeOps {
+    static constexpr std::size_t block = 32;
+
+    VEL_AVX2_TARGET static EncodeTables tables(const FoldedDigits& digits) noexcept { return encodeTables(digits); }
+
+    VEL_AVX2_TARGET static bool encodeBlock(const EncodeTables& tables, const unsigned char* p,
+                                            const unsigned char* /*end*/, char*& o) noexcept {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if (_mm256_movemask_epi8(bytes) != 0) {
-            break;
+            return false;
         }
-        o = encodeBlock(tables, bytes, o);
-    }
-    out = o;
-    return p;
-}
-
-// Lays out 64 bytes from the walk's place with digits from d (read up to 64
-// bytes on) at o.
-VEL_AVX2_TARGET inline void layOutBlock(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t place,
-                                        const char* d, char* o) noexcept {
-    static_assert(windowSize == 16 && windowSeparator == 0x80,
-                  "a window is a lane, a separator a byte that shuffles to 0");
-    const __m256i ascii = _mm256_set1_epi8(0x7F);
-    // The four windows of 64 bytes, and where their digits begin.
-    const std::uint64_t mask = pattern.digitMask[place];
-    const auto* const window = windows.windows.data() + place;
-    const __m256i firstShuffle = lanes(window[0].data(), window[16].data());
-    const __m256i secondShuffle = lanes(window[32].data(), window[48].data());
-    const __m256i firstDigits = lanes(d, d + _mm_popcnt_u64(mask & 0xFFFF));
-    const __m256i secondDigits =
-        lanes(d + _mm_popcnt_u64(mask & 0xFFFFFFFF), d + _mm_popcnt_u64(mask & 0xFFFFFFFFFFFF));
-    // Digits are larger than any index: the larger of the shuffled byte
-    // and the window's byte is the digit, or the separator with its mark,
-    // which the mask clears.
-    const __m256i first =
-        _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(firstDigits, firstShuffle), firstShuffle), ascii);
-    const __m256i second =
-        _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(secondDigits, secondShuffle), secondShuffle), ascii);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), second);
-}
-
-VEL_AVX2_TARGET
-std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, std::uint32_t& phase, const char* digits,
-                   std::size_t count, char*& out) noexcept {
-    PatternWalk walk(pattern, phase);
-    const char* d = digits;
-    char* o = out;
-    std::size_t left = count;
-    while (left >= 64) {
-        layOutBlock(pattern, windows, walk.place, d, o);
-        walk.next(d, left, o);
-    }
-    phase = walk.place;
-    out = o;
-    return count - left;
-}
-
-// Input bytes encoded before their digits are laid out: the digits stay in
-// the first level of cache between the two.
-constexpr std::size_t fusedChunk = 2048;
-
-VEL_AVX2_TARGET
-const unsigned char* encodeLaidOut(const FoldedDigits& digits, const LayoutPlaces& layout, const PatternMasks& pattern,
-                                   const PatternWindows& windows, const unsigned char* p, const unsigned char* end,
-                                   std::uint32_t& phase, char*& out, std::uint64_t& laid) noexcept {
-    const EncodeTables tables = encodeTables(digits);
-    // The digits not yet laid out (fewer than 64 between chunks), and room
-    // for a chunk's digits and what the stores and loads reach past them.
-    alignas(32) std::array<char, 64 + 2 * fusedChunk + 64> held;
-    std::size_t have = 0;
-    PatternWalk walk(pattern, phase);
-    char* o = out;
-    std::uint64_t total = 0;
-    while (end - p >= 32) {
-        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
-        char* d = held.data() + have;
-        const unsigned char* const from = p;
-        for (; stop - p >= 32; p += 32) {
-            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            if (_mm256_movemask_epi8(bytes) != 0) {
-                break;
-            }
-            d = encodeBlock(tables, bytes, d);
-        }
-        std::size_t left = static_cast<std::size_t>(d - held.data());
-        const char* next = held.data();
-        while (left >= 64) {
-            layOutBlock(pattern, windows, walk.place, next, o);
-            walk.next(next, left, o);
-        }
-        total += static_cast<std::size_t>(next - held.data());
-        // The rest to the front (it reads past them, within held).
-        const __m256i rest0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
-        const __m256i rest1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + 32));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(held.data()), rest0);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(held.data() + 32), rest1);
-        have = left;
-        if (p == from || p != stop) {
-            break;  // a block that is not ASCII
-        }
-    }
-    // The digits left, a byte at a time.
-    std::uint32_t place = walk.place;
-    for (std::size_t i = 0; i < have;) {
-        const char next = layout.places[place];
-        *o++ = next == '\0' ? held[i++] : next;
-        place = place + 1 == layout.period ? 0 : place + 1;
-    }
-    total += have;
-    phase = place;
-    out = o;
-    laid += total;
-    return p;
-}
-
-class Encoder final : public EncoderPart {
-public:
-    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
-        : digits_(digits), layout_(layout), masks_(layout), windows_(layout) {}
-
-    VEL_AVX2_TARGET const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end,
-                                                     char*& out) noexcept override {
-        return avx2Kernel::encodeAscii(digits_, p, end, out);
+        o = avx2Kernel::encodeBlock(tables, bytes, o);
+        return true;
     }
 
-    VEL_AVX2_TARGET std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count,
-                                       char*& out) noexcept override {
-        return avx2Kernel::layOut(masks_, windows_, phase, digits, count, out);
+    // Lays out 64 bytes from place with digits from d (read up to 64 bytes
+    // on) at o.
+    VEL_AVX2_TARGET static void layOutBlock(const PatternTables& pattern, std::uint32_t place, const char* d,
+                                            char* o) noexcept {
+        static_assert(windowSize == 16 && windowSeparator == 0x80,
+                      "a window is a lane, a separator a byte that shuffles to 0");
+        const __m256i ascii = _mm256_set1_epi8(0x7F);
+        // The four windows of 64 bytes, and where their digits begin.
+        const std::uint64_t mask = pattern.masks.digitMask[place];
+        const auto* const window = pattern.windows.windows.data() + place;
+        const __m256i firstShuffle = lanes(window[0].data(), window[16].data());
+        const __m256i secondShuffle = lanes(window[32].data(), window[48].data());
+        const __m256i firstDigits = lanes(d, d + _mm_popcnt_u64(mask & 0xFFFF));
+        const __m256i secondDigits =
+            lanes(d + _mm_popcnt_u64(mask & 0xFFFFFFFF), d + _mm_popcnt_u64(mask & 0xFFFFFFFFFFFF));
+        // Digits are larger than any index: the larger of the shuffled byte
+        // and the window's byte is the digit, or the separator with its
+        // mark, which the mask clears.
+        const __m256i first =
+            _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(firstDigits, firstShuffle), firstShuffle), ascii);
+        const __m256i second =
+            _mm256_and_si256(_mm256_max_epu8(_mm256_shuffle_epi8(secondDigits, secondShuffle), secondShuffle), ascii);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), second);
     }
-
-    VEL_AVX2_TARGET const unsigned char* encodeLaidOut(const unsigned char* p, const unsigned char* end,
-                                                       std::uint32_t& phase, char*& out,
-                                                       std::uint64_t& digits) noexcept override {
-        return avx2Kernel::encodeLaidOut(digits_, layout_, masks_, windows_, p, end, phase, out, digits);
-    }
-
-private:
-    const FoldedDigits& digits_;
-    const LayoutPlaces& layout_;
-    PatternMasks masks_;
-    PatternWindows windows_;
 };
 
 }  // namespace
 
 std::unique_ptr<EncoderPart> makeEncoder(const FoldedDigits& digits, const LayoutPlaces& layout) {
-    return std::make_unique<Encoder>(digits, layout);
+    return makeEncoderOf<EncodeOps>(digits, layout);
 }
 
 }  // namespace vel::kernels::avx2Kernel

@@ -14,13 +14,14 @@
 #include <cstdint>
 
 #include "kernel.hpp"
+#include "x86_features.hpp"
 
-#define VEL_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define VEL_AVX2_TARGET __attribute__((target(VEL_AVX2_FEATURES)))
+#define VEL_KERNEL_TARGET VEL_AVX2_TARGET
 
 namespace vel::kernels::avx2Kernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 // A 128-bit value in both lanes.
 VEL_AVX2_TARGET inline __m256i bothLanes(const void* sixteenBytes) noexcept {

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "kernel.hpp"
+#include "x86_features.hpp"
 
-#define VEL_AVX512_TARGET \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512bitalg,bmi2,popcnt")))
+#define VEL_AVX512_TARGET __attribute__((target(VEL_AVX512_FEATURES)))
+#define VEL_KERNEL_TARGET VEL_AVX512_TARGET
 
 namespace vel::kernels::avx512Kernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 }  // namespace vel::kernels::avx512Kernel

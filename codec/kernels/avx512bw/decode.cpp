@@ -1,17 +1,19 @@
 // The decoder's functions of the AVX-512BW kernel.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <new>
 
+#include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
 #include "keep_shuffles.hpp"
+#include "pairs.hpp"
 #include "period_lanes.hpp"
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
-#include "target.hpp"
 
-namespace vel::kernels::avx512bwKernel {
+namespace vel::kernels {
+namespace avx512bwKernel {
 namespace {
 
 using shuffles::firstByte;
@@ -96,31 +98,11 @@ const unsigned char* keepAscii(KeepShuffles* made, const unsigned char* p, const
     return p;
 }
 
-// Decodes the 32 pairs of 64 bytes of any kind a pair at a time, as the
-// portable code does: a pair with a byte that is not ASCII, or without a
-// value allowed at its place, or whose symbol is 0, gives none. Kept out of
-// the loop over digits.
-__attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const unsigned char* bytes,
-                                               char* out) noexcept {
-    const auto valueOf = [&](unsigned char byte) -> unsigned {
-        return byte < 0x80 ? tables.valueOfByte[byte] : noValue;
-    };
-    char* o = out;
-    for (std::size_t i = 0; i < 64; i += 2) {
-        const unsigned a = valueOf(bytes[i]);
-        const unsigned b = valueOf(bytes[i + 1]);
-        const char symbol = a != noValue && b <= 9 ? tables.symbolOfValue[pairIndex(a, b)] : '\0';
-        *o = symbol;
-        o += symbol != 0 ? 1 : 0;
-    }
-    return o;
-}
-
 // digitsFrom64: the bytes from the 64th on are all digits (kept from periods
 // of a regular layout), which need no test.
 VEL_AVX512BW_TARGET
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
-                        bool digitsFrom64 = false) noexcept {
+                        bool digitsFrom64) noexcept {
     static_assert(sizeof tables.symbolOfValue == 128);
     static_assert(digitPairCycle <= 48, "the symbols of a cycle fit in three quarters");
     static_assert(minusValue > plusValue && pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1);
@@ -155,7 +137,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     };
     char* o = out;
     std::size_t used = 0;
-    while (count - used >= 64) {
+    for (; count - used >= 64; used += 64) {
         if (count - used >= 128) {
             // Only digits, as in code text, in two blocks: 64 pairs, each
             // with a symbol (one test for both).
@@ -165,7 +147,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
                 _mm512_storeu_si512(o,
                                     _mm512_maskz_permutexvar_epi64(allQuadwords, blockOrder, symbolsOf(first, second)));
                 o += 64;
-                used += 128;
+                used += 64;  // and 64 more
                 continue;
             }
         }
@@ -175,171 +157,57 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_maskz_extracti64x4_epi64(allOfLane, symbols, 0));
             o += 32;
         } else {
-            o = decodeAnyPairs(tables, bytes + used, o);
+            o = decodeAnyPairs(tables, bytes + used, 32, o);
         }
-        used += 64;
     }
     out = o;
     return used;
 }
 
-// Input bytes whose kept bytes are decoded before the next are kept: the
-// kept bytes stay in the first level of cache between the two.
-constexpr std::size_t fusedChunk = 2048;
+// The vectors of the regular layout's checks (period_lanes.hpp).
+struct Lanes {
+    using Vector = __m512i;
+    static constexpr std::size_t bytes = 64;
 
-using shuffles::PeriodLanes;
-
-// The bytes that the general path keeps between two looks at whether to try
-// to learn a layout (at most the least wait between two tries).
-constexpr std::ptrdiff_t generalStep = 256;
-static_assert(generalStep % 64 == 0 && generalStep <= regularLayout::Tries::waitAfterEnd);
-
-// The layout of code text, once the input is long.
-class Layout final : public shuffles::LaneLayout<Layout> {
-public:
-    VEL_AVX512BW_TARGET const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop,
-                                                         const unsigned char* end,
-                                                         unsigned char*& kept) const noexcept {
-        return keepEach(p, stop, end, kept);
+    VEL_AVX512BW_TARGET static __m512i load(const unsigned char* p) noexcept { return _mm512_loadu_si512(p); }
+    VEL_AVX512BW_TARGET static __m512i held(const unsigned char* aligned) noexcept {
+        return _mm512_load_si512(aligned);
     }
-
-    // A period's check and move, in blocks of 64 bytes (period_lanes.hpp).
-    template <std::size_t checked>
-    struct Checks {
-        static constexpr std::size_t blocks = checked / 64;
-        __m512i expected[blocks];
-        __m512i limits[blocks];
-        __m512i shuffle[blocks];
-
-        VEL_AVX512BW_TARGET explicit Checks(const PeriodLanes& lanes) noexcept {
-            for (std::size_t b = 0; b < blocks; ++b) {
-                expected[b] = _mm512_load_si512(&lanes.expected[64 * b]);
-                limits[b] = _mm512_load_si512(&lanes.limits[64 * b]);
-                shuffle[b] = _mm512_load_si512(&lanes.shuffle[64 * b]);
-            }
-        }
-
-        VEL_AVX512BW_TARGET bool keep(const std::uint16_t* to, std::size_t digits, const unsigned char* p,
-                                      unsigned char*& k) const noexcept {
-            __m512i bad = _mm512_setzero_si512();
-            unsigned char* const at = k;
-            for (std::size_t b = 0; b < blocks; ++b) {
-                const __m512i bytes = _mm512_loadu_si512(p + 64 * b);
-                bad = _mm512_or_si512(bad, _mm512_adds_epu8(_mm512_xor_si512(bytes, expected[b]), limits[b]));
-                const __m512i kept = _mm512_shuffle_epi8(bytes, shuffle[b]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b]), lane<0>(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 1]), lane<1>(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 2]), lane<2>(kept));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[4 * b + 3]), lane<3>(kept));
-            }
-            if (_mm512_movepi8_mask(bad) != 0) {
-                return false;
-            }
-            k = at + digits;
-            return true;
-        }
-    };
+    VEL_AVX512BW_TARGET static __m512i zero() noexcept { return _mm512_setzero_si512(); }
+    VEL_AVX512BW_TARGET static bool any(__m512i bad) noexcept { return _mm512_movepi8_mask(bad) != 0; }
+    VEL_AVX512BW_TARGET static __m512i mismatch(__m512i bad, __m512i bytes, __m512i expected, __m512i limits) noexcept {
+        return _mm512_or_si512(bad, _mm512_adds_epu8(_mm512_xor_si512(bytes, expected), limits));
+    }
+    VEL_AVX512BW_TARGET static void keepLanes(unsigned char* at, const std::uint16_t* to, __m512i bytes,
+                                              __m512i shuffle) noexcept {
+        const __m512i kept = _mm512_shuffle_epi8(bytes, shuffle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[0]), lane<0>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[1]), lane<1>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[2]), lane<2>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + to[3]), lane<3>(kept));
+    }
 };
 
-VEL_AVX512BW_TARGET
-const unsigned char* keepDecoded(const PairTables& tables, KeepShuffles* made, Layout* layout, const unsigned char* p,
-                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
-                                 char*& out) noexcept {
-    std::size_t held = count;
-    char* o = out;
-    bool regular = layout != nullptr && layout->resume(p, end);
-    while (end - p >= 64) {
-        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
-        unsigned char* k = kept + held;
-        const unsigned char* const from = p;
-        bool digitsOnly = layout != nullptr;  // whether only periods of a layout kept bytes here
-        while (stop - p >= 64) {
-            if (layout == nullptr) {
-                p = keepAscii(made, p, stop, k);
-                break;
-            }
-            if (regular) {
-                p = layout->keepPeriods(p, stop, end, k);
-                if (stop - p < 64) {
-                    break;
-                }
-                regular = false;
-                layout->endedAt(p, end);
-            } else if (layout->learnWhenDue(p, end)) {
-                regular = true;
-                continue;
-            }
-            // The general path, a step at a time between the tries to learn.
-            const unsigned char* const until = stop - p > generalStep ? p + generalStep : stop;
-            const unsigned char* const q = keepAscii(made, p, until, k);
-            layout->passed(static_cast<std::size_t>(q - p));
-            digitsOnly = false;
-            const bool ascii = until - q < 64;
-            p = q;
-            if (!ascii) {
-                break;
-            }
-        }
-        const auto size = static_cast<std::size_t>(k - kept);
-        // (The bytes before the 64th may have been kept before.)
-        const std::size_t used = decodePairs(tables, kept, size, o, digitsOnly);
-        held = size - used;
-        // The rest (fewer than 64) to the front.
-        _mm512_storeu_si512(kept, _mm512_loadu_si512(kept + used));
-        if (p == from || stop - p >= 64) {
-            break;  // a block that is not ASCII
-        }
-    }
-    if (regular) {
-        layout->pauseAt(p, end);
-    }
-    count = held;
-    out = o;
-    return p;
-}
-
-// The kernel's part of a decoder: the shuffles that keep bytes, where there
-// is memory for them (the table of the process, keep_shuffles.hpp), used
-// once the input is long; before, and without them, bytes are kept by
-// compressing them widened.
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables), shuffles_(shuffles::sharedKeepShuffles()) {}
+// The kernel's decoding: the shuffles that keep bytes, where there is
+// memory for them (the table of the process, keep_shuffles.hpp), once the
+// input is long; before, and without them, bytes are kept by compressing
+// them widened.
+struct DecodeOps : shuffles::KeepShufflesWhenLong {
+    using Layout = shuffles::LaneLayout<Lanes>;
+    static constexpr std::size_t block = 64;
 
     VEL_AVX512BW_TARGET const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                                       unsigned char*& kept) noexcept override {
-        return avx512bwKernel::keepAscii(inUse_, p, end, kept);
+                                                       unsigned char*& kept) const noexcept {
+        return avx512bwKernel::keepAscii(made, p, end, kept);
     }
 
-    VEL_AVX512BW_TARGET std::size_t decodePairs(const unsigned char* bytes, std::size_t count,
-                                                char*& out) noexcept override {
-        return avx512bwKernel::decodePairs(tables_, bytes, count, out);
-    }
-
-    VEL_AVX512BW_TARGET const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end,
-                                                         unsigned char* kept, std::size_t& count,
-                                                         char*& out) noexcept override {
-        return avx512bwKernel::keepDecoded(tables_, inUse_, layout_.get(), p, end, kept, count, out);
-    }
-
-    void inputIsLong() noexcept override {
-        inUse_ = shuffles_;
-        layout_.reset(new (std::nothrow) Layout);
-    }
-
-private:
-    const PairTables& tables_;
-    KeepShuffles* shuffles_;
-    KeepShuffles* inUse_ = nullptr;
-    // The layout of the code text, once the input is long (without memory
-    // for it, the part goes on without).
-    std::unique_ptr<Layout> layout_;
+    static constexpr auto decodePairs = &avx512bwKernel::decodePairs;
 };
 
 }  // namespace
+}  // namespace avx512bwKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
-}
+extern const Kernel avx512bw =
+    x86::kernel<x86::avx512bwNeeds>("avx512bw", avx512bwKernel::makeEncoder, makeDecoderOf<avx512bwKernel::DecodeOps>);
 
-}  // namespace vel::kernels::avx512bwKernel
+}  // namespace vel::kernels

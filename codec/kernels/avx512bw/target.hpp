@@ -15,13 +15,14 @@
 #include <cstdint>
 
 #include "kernel.hpp"
+#include "x86_features.hpp"
 
-#define VEL_AVX512BW_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,popcnt")))
+#define VEL_AVX512BW_TARGET __attribute__((target(VEL_AVX512BW_FEATURES)))
+#define VEL_KERNEL_TARGET VEL_AVX512BW_TARGET
 
 namespace vel::kernels::avx512bwKernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 // The forms with a zero mask of the intrinsics that take the undefined
 // value of a register as the source of unmasked elements, of which GCC 12

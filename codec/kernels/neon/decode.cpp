@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "shuffles.hpp"
 #include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
+#include "shuffles.hpp"
 
-namespace vel::kernels::neonKernel {
+namespace vel::kernels {
+namespace neonKernel {
 namespace {
 
 // Stores the bytes of the 16 in bytes whose flag is set in the 16 bits of
@@ -68,88 +71,78 @@ __attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const u
     return out;
 }
 
-const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end, unsigned char*& kept) noexcept {
-    const uint8x16_t white = vld1q_u8(shuffles::whiteByLowNibble.data());
-    const uint8x16_t lowNibble = vdupq_n_u8(0x0F);
-    unsigned char* k = kept;
-    while (end - p >= 64) {
-        const uint8x16x4_t bytes = vld1q_u8_x4(p);
-        if (anyAbove7F(bytes)) {
-            break;
-        }
-        uint8x16x4_t keep;
-        for (unsigned i = 0; i < 4; ++i) {
-            const uint8x16_t b = bytes.val[i];
-            keep.val[i] = vmvnq_u8(vceqq_u8(vqtbl1q_u8(white, vandq_u8(b, lowNibble)), b));
-        }
-        const std::uint64_t keptBits = flagBits(keep.val[0], keep.val[1], keep.val[2], keep.val[3]);
-        const std::uint64_t counts = bitCounts(keptBits);
-        for (unsigned i = 0; i < 4; ++i) {
-            storeKept(bytes.val[i], keptBits, counts, 16 * i, k);
-        }
-        p += 64;
-    }
-    kept = k;
-    return p;
-}
+struct DecodeOps {
+    static constexpr std::size_t block = 64;
 
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
-    static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
-    // Pairs of digits are looked up by their number, brought below 64 by one
-    // step down: the symbols of the first 64 places are enough.
-    static_assert(digitPairCycle <= 64 && pairIndex(9, 9) < digitPairCycle + 64);
-    const uint8x16x4_t symbolOfDigits = table64(tables.symbolOfValue.data());
-    const uint8x16_t cycle = vdupq_n_u8(static_cast<std::uint8_t>(digitPairCycle));
-    const uint8x16_t zeros = vdupq_n_u8('0');
-    const uint8x16_t weight = vdupq_n_u8(firstWeight);
-    char* o = out;
-    std::size_t used = 0;
-    while (count - used >= 64) {
-        // The first bytes of 32 pairs and their second bytes, as digits.
-        const uint8x16x2_t low = vld2q_u8(bytes + used);
-        const uint8x16x2_t high = vld2q_u8(bytes + used + 32);
-        const std::array<uint8x16_t, 4> values = {vsubq_u8(low.val[0], zeros), vsubq_u8(low.val[1], zeros),
-                                                  vsubq_u8(high.val[0], zeros), vsubq_u8(high.val[1], zeros)};
-        if (vmaxvq_u8(vmaxq_u8(vmaxq_u8(values[0], values[1]), vmaxq_u8(values[2], values[3]))) <= 9) {
-            // Only digits, as in code text: 32 pairs, each with a symbol.
-            // (A number below the cycle stays: the step down wraps round.)
-            for (std::size_t half = 0; half < 2; ++half) {
-                uint8x16_t numbers = vmlaq_u8(values[2 * half + 1], values[2 * half], weight);
-                numbers = vminq_u8(numbers, vsubq_u8(numbers, cycle));
-                vst1q_u8(reinterpret_cast<std::uint8_t*>(o), vqtbl4q_u8(symbolOfDigits, numbers));
-                o += 16;
+    static const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                          unsigned char*& kept) noexcept {
+        const uint8x16_t white = vld1q_u8(shuffles::whiteByLowNibble.data());
+        const uint8x16_t lowNibble = vdupq_n_u8(0x0F);
+        unsigned char* k = kept;
+        while (end - p >= 64) {
+            const uint8x16x4_t bytes = vld1q_u8_x4(p);
+            if (anyAbove7F(bytes)) {
+                break;
             }
-            used += 64;
-            continue;
+            uint8x16x4_t keep;
+            for (unsigned i = 0; i < 4; ++i) {
+                const uint8x16_t b = bytes.val[i];
+                keep.val[i] = vmvnq_u8(vceqq_u8(vqtbl1q_u8(white, vandq_u8(b, lowNibble)), b));
+            }
+            const std::uint64_t keptBits = flagBits(keep.val[0], keep.val[1], keep.val[2], keep.val[3]);
+            const std::uint64_t counts = bitCounts(keptBits);
+            for (unsigned i = 0; i < 4; ++i) {
+                storeKept(bytes.val[i], keptBits, counts, 16 * i, k);
+            }
+            p += 64;
         }
-        o = decodeAnyPairs(tables, bytes + used, o);
-        used += 64;
-    }
-    out = o;
-    return used;
-}
-
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables) {}
-
-    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                   unsigned char*& kept) noexcept override {
-        return neonKernel::keepAscii(p, end, kept);
+        kept = k;
+        return p;
     }
 
-    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
-        return neonKernel::decodePairs(tables_, bytes, count, out);
+    static std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                                   bool /*digitsFrom64*/) noexcept {
+        static_assert(sizeof tables.valueOfByte == 128 && sizeof tables.symbolOfValue == 128);
+        // Pairs of digits are looked up by their number, brought below 64 by one
+        // step down: the symbols of the first 64 places are enough.
+        static_assert(digitPairCycle <= 64 && pairIndex(9, 9) < digitPairCycle + 64);
+        const uint8x16x4_t symbolOfDigits = table64(tables.symbolOfValue.data());
+        const uint8x16_t cycle = vdupq_n_u8(static_cast<std::uint8_t>(digitPairCycle));
+        const uint8x16_t zeros = vdupq_n_u8('0');
+        const uint8x16_t weight = vdupq_n_u8(firstWeight);
+        char* o = out;
+        std::size_t used = 0;
+        while (count - used >= 64) {
+            // The first bytes of 32 pairs and their second bytes, as digits.
+            const uint8x16x2_t low = vld2q_u8(bytes + used);
+            const uint8x16x2_t high = vld2q_u8(bytes + used + 32);
+            const std::array<uint8x16_t, 4> values = {vsubq_u8(low.val[0], zeros), vsubq_u8(low.val[1], zeros),
+                                                      vsubq_u8(high.val[0], zeros), vsubq_u8(high.val[1], zeros)};
+            if (vmaxvq_u8(vmaxq_u8(vmaxq_u8(values[0], values[1]), vmaxq_u8(values[2], values[3]))) <= 9) {
+                // Only digits, as in code text: 32 pairs, each with a symbol.
+                // (A number below the cycle stays: the step down wraps round.)
+                for (std::size_t half = 0; half < 2; ++half) {
+                    uint8x16_t numbers = vmlaq_u8(values[2 * half + 1], values[2 * half], weight);
+                    numbers = vminq_u8(numbers, vsubq_u8(numbers, cycle));
+                    vst1q_u8(reinterpret_cast<std::uint8_t*>(o), vqtbl4q_u8(symbolOfDigits, numbers));
+                    o += 16;
+                }
+                used += 64;
+                continue;
+            }
+            o = decodeAnyPairs(tables, bytes + used, o);
+            used += 64;
+        }
+        out = o;
+        return used;
     }
-
-private:
-    const PairTables& tables_;
 };
 
 }  // namespace
+}  // namespace neonKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
-}
+// Advanced SIMD is part of every aarch64 processor.
+extern const Kernel neon{"neon", []() noexcept { return true; }, neonKernel::makeEncoder,
+                         makeDecoderOf<neonKernel::DecodeOps>};
 
-}  // namespace vel::kernels::neonKernel
+}  // namespace vel::kernels

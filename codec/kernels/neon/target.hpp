@@ -21,10 +21,12 @@
 
 #include "kernel.hpp"
 
+// Advanced SIMD is part of the architecture: no target attribute.
+#define VEL_KERNEL_TARGET
+
 namespace vel::kernels::neonKernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 // The flags of 64 bytes (each all ones or zero), eight to a byte: byte i of
 // the result holds those of bytes 8i to 8i + 7 of the four registers taken

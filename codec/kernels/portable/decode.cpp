@@ -7,13 +7,16 @@
 #include <new>
 #include <utility>
 
-#include "kernel.hpp"
 #include "portable.hpp"
+// (portable.hpp first)
+#include "driver.hpp"
+#include "pairs.hpp"
 #include "regular_layout.hpp"
 #include "whitespace.hpp"
 #include "words.hpp"
 
-namespace vel::kernels::portableKernel {
+namespace vel::kernels {
+namespace portableKernel {
 namespace {
 
 using words::Word;
@@ -95,20 +98,6 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     return p;
 }
 
-// Four pairs of any bytes.
-void anyPairs(const PairTables& tables, const unsigned char* pairs, char*& o) noexcept {
-    for (std::size_t pair = 0; pair < 4; ++pair) {
-        const unsigned char first = pairs[2 * pair];
-        const unsigned char second = pairs[2 * pair + 1];
-        const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
-        const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
-        // A sign or a digit, then a digit.
-        if (firstValue <= minusValue && secondValue <= 9) {
-            *o++ = tables.symbolOfValue[pairIndex(firstValue, secondValue)];
-        }
-    }
-}
-
 std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
     static_assert(pairIndex(1, 0) == 10 && pairIndex(0, 1) == 1, "the value of two digits is their number");
     char* o = out;
@@ -130,8 +119,7 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
             digitPairs(first);
             digitPairs(second);
         } else {
-            anyPairs(tables, bytes + used, o);
-            anyPairs(tables, bytes + used + words::wordBytes, o);
+            o = decodeAnyPairs(tables, bytes + used, 8, o);
         }
     }
     out = o;
@@ -456,8 +444,7 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
                 digitPairsByTwo(state.twoPairs, first, weights, o);
                 digitPairsByTwo(state.twoPairs, second, weights, o);
             } else {
-                anyPairs(tables, kept + at, o);
-                anyPairs(tables, kept + at + words::wordBytes, o);
+                o = decodeAnyPairs(tables, kept + at, 8, o);
             }
         };
         // The first block may hold bytes kept before; between it and
@@ -493,28 +480,29 @@ const unsigned char* keepDecoded(const PairTables& tables, LongInput& state, con
     return p;
 }
 
-class Decoder final : public DecoderPart {
+class DecodeOps {
 public:
-    explicit Decoder(const PairTables& tables) : tables_(tables) {}
+    explicit DecodeOps(const PairTables& tables) : tables_(tables) {}
 
-    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                   unsigned char*& kept) noexcept override {
+    static const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
+                                          unsigned char*& kept) noexcept {
         return portableKernel::keepAscii(p, end, kept);
     }
 
-    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
-        return portableKernel::decodePairs(tables_, bytes, count, out);
+    static std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                                   bool /*digitsFrom64*/) noexcept {
+        return portableKernel::decodePairs(tables, bytes, count, out);
     }
 
     const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
-                                     std::size_t& count, char*& out) noexcept override {
+                                     std::size_t& count, char*& out) const noexcept {
         if (long_ == nullptr) {
             return p;
         }
         return portableKernel::keepDecoded(tables_, *long_, p, end, kept, count, out);
     }
 
-    void inputIsLong() noexcept override {
+    void inputIsLong() noexcept {
         std::unique_ptr<LongInput> made(new (std::nothrow) LongInput);
         if (made != nullptr && fillTwoPairs(made->twoPairs, tables_)) {
             long_ = std::move(made);
@@ -530,9 +518,9 @@ private:
 };
 
 }  // namespace
+}  // namespace portableKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
-}
+const Kernel portable{"portable", []() noexcept { return true; }, portableKernel::makeEncoder,
+                      makeDecoderOf<portableKernel::DecodeOps>};
 
-}  // namespace vel::kernels::portableKernel
+}  // namespace vel::kernels

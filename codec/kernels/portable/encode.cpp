@@ -6,8 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "kernel.hpp"
 #include "portable.hpp"
+// (portable.hpp first)
+#include "driver.hpp"
 #include "words.hpp"
 
 namespace vel::kernels::portableKernel {
@@ -370,20 +371,20 @@ std::size_t layOut(const LayoutPlaces& pattern, std::uint32_t groups, std::uint3
 // input is long (without memory for it, the part goes on without). Taken
 // with the encoder, the 160 KiB would cost every encoder a mapping of its
 // own, as the C library maps such blocks, even one that codes a word.
-class Encoder final : public EncoderPart {
+class EncodeOps {
 public:
-    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout) : bytes_(byteDigits(digits)), layout_(layout) {}
+    EncodeOps(const FoldedDigits& digits, const LayoutPlaces& layout) : bytes_(byteDigits(digits)), layout_(layout) {}
 
-    const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept override {
+    const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) const noexcept {
         return portableKernel::encodeAscii(bytes_, pairs_, p, end, out);
     }
 
-    std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept override {
+    std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) const noexcept {
         return portableKernel::layOut(layout_, groupsStart_, phase, digits, count, out);
     }
 
     const unsigned char* encodeLaidOut(const unsigned char* p, const unsigned char* end, std::uint32_t& phase,
-                                       char*& out, std::uint64_t& digits) noexcept override {
+                                       char*& out, std::uint64_t& digits) const noexcept {
         if (pairs_ == nullptr || spacedDigitPlace_ > 1) {
             return p;
         }
@@ -391,7 +392,7 @@ public:
                             out, digits);
     }
 
-    void inputIsLong() noexcept override {
+    void inputIsLong() noexcept {
         pairMemory_.reset(new (std::nothrow) PairDigits);
         if (pairMemory_ != nullptr) {
             fillPairDigits(*pairMemory_, bytes_);
@@ -417,7 +418,7 @@ private:
 }  // namespace
 
 std::unique_ptr<EncoderPart> makeEncoder(const FoldedDigits& digits, const LayoutPlaces& layout) {
-    return std::make_unique<Encoder>(digits, layout);
+    return makeEncoderOf<EncodeOps>(digits, layout);
 }
 
 }  // namespace vel::kernels::portableKernel

@@ -8,9 +8,11 @@
 
 #include "kernel.hpp"
 
+// Plain C++: compiled as the rest of the codec.
+#define VEL_KERNEL_TARGET
+
 namespace vel::kernels::portableKernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 }  // namespace vel::kernels::portableKernel

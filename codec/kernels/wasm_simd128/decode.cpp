@@ -7,24 +7,18 @@
 #include <memory>
 #include <utility>
 
+#include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
+#include "pairs.hpp"
 #include "regular_layout.hpp"
 #include "shuffles.hpp"
-#include "target.hpp"
 
-namespace vel::kernels::wasmKernel {
+namespace vel::kernels {
+namespace wasmKernel {
 namespace {
 
-// The swizzles that keep the bytes of the second eight of a register: as
-// shuffles::keepEight, each index moved up by eight.
-constexpr auto keepSecondEight = [] {
-    std::array<std::array<std::uint8_t, 8>, 256> table{};
-    for (std::size_t mask = 0; mask < table.size(); ++mask) {
-        for (std::size_t i = 0; i < 8; ++i) {
-            table[mask][i] = static_cast<std::uint8_t>(shuffles::keepEight[mask][i] + 8);
-        }
-    }
-    return table;
-}();
+using shuffles::keepSecondEight;
 
 // Stores the bytes of the 16 whose bit is set in kept, in order, at out (up
 // to eight bytes past them may be written); advances out past them.
@@ -78,26 +72,6 @@ const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
     return p;
 }
 
-// Decodes 16 pairs of any bytes, as the byte-at-a-time code does: a pair
-// with a byte that is not ASCII or has no value there, or whose symbol is 0,
-// gives no symbol. Kept out of the loop over digits, which it would crowd.
-__attribute__((noinline)) char* decodeAnyPairs(const PairTables& tables, const unsigned char* bytes,
-                                               char* out) noexcept {
-    for (std::size_t pair = 0; pair < 16; ++pair) {
-        const unsigned char first = bytes[2 * pair];
-        const unsigned char second = bytes[2 * pair + 1];
-        const unsigned firstValue = first < 0x80 ? tables.valueOfByte[first] : noValue;
-        const unsigned secondValue = second < 0x80 ? tables.valueOfByte[second] : noValue;
-        // A sign or a digit, then a digit, whose symbol is not rejected.
-        const char symbol = firstValue <= minusValue && secondValue <= 9
-                                ? tables.symbolOfValue[pairIndex(firstValue, secondValue)]
-                                : '\0';
-        *out = symbol;
-        out += symbol != 0 ? 1 : 0;
-    }
-    return out;
-}
-
 // The symbols of pairs of digits, 16 at a time.
 class DigitPairs {
 public:
@@ -146,7 +120,10 @@ private:
     v128_t cycle_;
 };
 
-std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out) noexcept {
+// digitsFrom64: the bytes from the 64th on are all digits (kept from periods
+// of a regular layout), which need no test.
+std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, std::size_t count, char*& out,
+                        bool digitsFrom64) noexcept {
     const DigitPairs digitPairs(tables);
     const v128_t zeros = bytesOf('0');
     char* o = out;
@@ -154,8 +131,8 @@ std::size_t decodePairs(const PairTables& tables, const unsigned char* bytes, st
     for (; count - used >= 32; used += 32) {
         const v128_t a = wasm_i8x16_sub(load(bytes + used), zeros);
         const v128_t b = wasm_i8x16_sub(load(bytes + used + 16), zeros);
-        if (!DigitPairs::allDigits(a, b)) {
-            o = decodeAnyPairs(tables, bytes + used, o);
+        if (!(digitsFrom64 && used >= 64) && !DigitPairs::allDigits(a, b)) {
+            o = decodeAnyPairs(tables, bytes + used, 16, o);
             continue;
         }
         // Only digits, as in code text: 16 pairs, each with a symbol.
@@ -294,106 +271,20 @@ private:
     std::array<Block, maxBlocks> block_{};
 };
 
-// Input bytes whose kept bytes are decoded before the next are kept: the
-// kept bytes stay in the first level of cache between the two.
-constexpr std::size_t fusedChunk = 2048;
-
-const unsigned char* keepDecoded(const PairTables& tables, RegularLayout& layout, const unsigned char* p,
-                                 const unsigned char* end, unsigned char* kept, std::size_t& count,
-                                 char*& out) noexcept {
-    constexpr std::size_t block = 32;
-    const DigitPairs digitPairs(tables);
-    const v128_t zeros = bytesOf('0');
-    std::size_t held = count;
-    char* o = out;
-    bool regular = layout.resume(p, end);
-    while (end - p >= 16) {
-        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
-        unsigned char* k = kept + held;
-        const unsigned char* const from = p;
-        bool digitsOnly = true;  // whether only regular periods kept bytes here
-        while (stop - p >= 16) {
-            if (regular) {
-                p = layout.keepPeriods(p, stop, end, k);
-                if (stop - p < 16) {
-                    break;
-                }
-                regular = false;
-                layout.endedAt(p, end);
-            } else if (layout.learnWhenDue(p, end)) {
-                regular = true;
-                continue;
-            }
-            // Two blocks of 16 (one where fewer are left before stop).
-            const unsigned char* const next =
-                keepAscii(p, p + std::min(stop - p, static_cast<std::ptrdiff_t>(block)), k);
-            if (next == p) {
-                break;  // a block that is not ASCII
-            }
-            layout.passed(static_cast<std::size_t>(next - p));
-            p = next;
-            digitsOnly = false;
-        }
-        const auto size = static_cast<std::size_t>(k - kept);
-        std::size_t used = 0;
-        if (digitsOnly && size >= block) {
-            // Past the first block (which may hold bytes kept before), the
-            // bytes that regular periods alone kept are digits.
-            used = decodePairs(tables, kept, block, o);
-            for (; size - used >= block; used += block) {
-                digitPairs.store(wasm_i8x16_sub(load(kept + used), zeros),
-                                 wasm_i8x16_sub(load(kept + used + 16), zeros), o);
-                o += 16;
-            }
-        } else {
-            used = decodePairs(tables, kept, size, o);
-        }
-        held = size - used;
-        // The rest (fewer than 32) to the front.
-        const v128_t rest0 = load(kept + used);
-        const v128_t rest1 = load(kept + used + 16);
-        store(kept, rest0);
-        store(kept + 16, rest1);
-        if (p == from || stop - p >= 16) {
-            break;  // a block that is not ASCII
-        }
-    }
-    if (regular) {
-        layout.pauseAt(p, end);
-    }
-    count = held;
-    out = o;
-    return p;
-}
-
-class Decoder final : public DecoderPart {
-public:
-    explicit Decoder(const PairTables& tables) : tables_(tables) {}
-
-    const unsigned char* keepAscii(const unsigned char* p, const unsigned char* end,
-                                   unsigned char*& kept) noexcept override {
-        return wasmKernel::keepAscii(p, end, kept);
-    }
-
-    std::size_t decodePairs(const unsigned char* bytes, std::size_t count, char*& out) noexcept override {
-        return wasmKernel::decodePairs(tables_, bytes, count, out);
-    }
-
-    const unsigned char* keepDecoded(const unsigned char* p, const unsigned char* end, unsigned char* kept,
-                                     std::size_t& count, char*& out) noexcept override {
-        return wasmKernel::keepDecoded(tables_, layout_, p, end, kept, count, out);
-    }
-
-private:
-    const PairTables& tables_;
-    // The layout of the code text, and when to try to learn one.
-    RegularLayout layout_;
+// The regular layout of code text, learned once the input is long.
+struct DecodeOps {
+    using Layout = RegularLayout;
+    static constexpr std::size_t block = 16;
+    static constexpr auto keepAscii = &wasmKernel::keepAscii;
+    static constexpr auto decodePairs = &wasmKernel::decodePairs;
 };
 
 }  // namespace
+}  // namespace wasmKernel
 
-std::unique_ptr<DecoderPart> makeDecoder(const PairTables& tables) {
-    return std::make_unique<Decoder>(tables);
-}
+// A module with this kernel loads only where the engine runs its SIMD.
+// NOLINTNEXTLINE(readability-identifier-naming): the kernel's name
+extern const Kernel wasm_simd128{"wasm_simd128", []() noexcept { return true; }, wasmKernel::makeEncoder,
+                                 makeDecoderOf<wasmKernel::DecodeOps>};
 
-}  // namespace vel::kernels::wasmKernel
+}  // namespace vel::kernels

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "target.hpp"
+// (target.hpp first)
+#include "driver.hpp"
 #include "pattern.hpp"
 #include "shuffles.hpp"
-#include "target.hpp"
 
 namespace vel::kernels::wasmKernel {
 namespace {
@@ -65,138 +67,44 @@ inline char* encodeBlock(const EncodeTables& tables, v128_t bytes, char* out) no
     return out;
 }
 
-const unsigned char* encodeAscii(const EncodeTables& tables, const unsigned char* p, const unsigned char* end,
-                                 char*& out) noexcept {
-    char* o = out;
-    for (; end - p >= 16; p += 16) {
+struct EncodeOps {
+    static constexpr std::size_t block = 16;
+
+    static EncodeTables tables(const FoldedDigits& digits) noexcept { return encodeTables(digits); }
+
+    static bool encodeBlock(const EncodeTables& tables, const unsigned char* p, const unsigned char* end,
+                            char*& o) noexcept {
         const v128_t bytes = load(p);
         if (!takes(bytes, p, end)) {
-            break;
+            return false;
         }
-        o = encodeBlock(tables, bytes, o);
+        o = wasmKernel::encodeBlock(tables, bytes, o);
+        return true;
     }
-    out = o;
-    return p;
-}
 
-// Lays out the 64 bytes from place: four windows, each one swizzle of the 16
-// digits from where its digits begin (a separator's place is beyond every
-// index, so the swizzle leaves 0 there), and the separators of the pattern
-// added (its digits' places hold 0).
-inline void layOutBlock(const PatternMasks& pattern, const PatternWindows& windows, const LayoutPlaces& layout,
-                        std::uint32_t place, const char* d, char* o) noexcept {
-    static_assert(windowSize == 16 && windowSeparator >= 16, "a window is a register, a separator beyond every index");
-    const std::uint64_t mask = pattern.digitMask[place];
-    const std::array<unsigned, 4> before = {0, static_cast<unsigned>(std::popcount(mask & 0xFFFFU)),
-                                            static_cast<unsigned>(std::popcount(mask & 0xFFFFFFFFU)),
-                                            static_cast<unsigned>(std::popcount(mask & 0xFFFFFFFFFFFFU))};
-    for (std::size_t w = 0; w < 4; ++w) {
-        const v128_t window = load(windows.windows[place + windowSize * w].data());
-        const v128_t separators = load(layout.places.data() + place + windowSize * w);
-        store(o + windowSize * w, wasm_v128_or(wasm_i8x16_swizzle(load(d + before[w]), window), separators));
-    }
-}
-
-std::size_t layOut(const PatternMasks& pattern, const PatternWindows& windows, const LayoutPlaces& layout,
-                   std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept {
-    PatternWalk walk(pattern, phase);
-    const char* d = digits;
-    char* o = out;
-    std::size_t left = count;
-    while (left >= 64) {
-        layOutBlock(pattern, windows, layout, walk.place, d, o);
-        walk.next(d, left, o);
-    }
-    phase = walk.place;
-    out = o;
-    return count - left;
-}
-
-// Input bytes encoded before their digits are laid out: the digits stay in
-// the first level of cache between the two.
-constexpr std::size_t fusedChunk = 2048;
-
-const unsigned char* encodeLaidOut(const EncodeTables& tables, const LayoutPlaces& layout, const PatternMasks& pattern,
-                                   const PatternWindows& windows, const unsigned char* p, const unsigned char* end,
-                                   std::uint32_t& phase, char*& out, std::uint64_t& laid) noexcept {
-    // The digits not yet laid out (fewer than 64 between chunks), and room
-    // for a chunk's digits and what the stores and loads reach past them.
-    alignas(16) std::array<char, 64 + 2 * fusedChunk + 64> held;
-    std::size_t have = 0;
-    PatternWalk walk(pattern, phase);
-    char* o = out;
-    std::uint64_t total = 0;
-    while (end - p >= 16) {
-        const unsigned char* const stop = static_cast<std::size_t>(end - p) > fusedChunk ? p + fusedChunk : end;
-        char* d = held.data() + have;
-        const unsigned char* const from = p;
-        for (; stop - p >= 16; p += 16) {
-            const v128_t bytes = load(p);
-            if (!takes(bytes, p, end)) {
-                break;
-            }
-            d = encodeBlock(tables, bytes, d);
-        }
-        std::size_t left = static_cast<std::size_t>(d - held.data());
-        const char* next = held.data();
-        while (left >= 64) {
-            layOutBlock(pattern, windows, layout, walk.place, next, o);
-            walk.next(next, left, o);
-        }
-        total += static_cast<std::size_t>(next - held.data());
-        // The rest to the front (it reads past them, within held).
-        const std::array<v128_t, 4> rest = {load(next), load(next + 16), load(next + 32), load(next + 48)};
-        for (std::size_t i = 0; i < rest.size(); ++i) {
-            store(held.data() + 16 * i, rest[i]);
-        }
-        have = left;
-        if (p == from || p != stop) {
-            break;  // a block that the kernel does not take
+    // Lays out the 64 bytes from place: four windows, each one swizzle of
+    // the 16 digits from where its digits begin (a separator's place is
+    // beyond every index, so the swizzle leaves 0 there), and the
+    // separators of the pattern added (its digits' places hold 0).
+    static void layOutBlock(const PatternTables& pattern, std::uint32_t place, const char* d, char* o) noexcept {
+        static_assert(windowSize == 16 && windowSeparator >= 16,
+                      "a window is a register, a separator beyond every index");
+        const std::uint64_t mask = pattern.masks.digitMask[place];
+        const std::array<unsigned, 4> before = {0, static_cast<unsigned>(std::popcount(mask & 0xFFFFU)),
+                                                static_cast<unsigned>(std::popcount(mask & 0xFFFFFFFFU)),
+                                                static_cast<unsigned>(std::popcount(mask & 0xFFFFFFFFFFFFU))};
+        for (std::size_t w = 0; w < 4; ++w) {
+            const v128_t window = load(pattern.windows.windows[place + windowSize * w].data());
+            const v128_t separators = load(pattern.places.places.data() + place + windowSize * w);
+            store(o + windowSize * w, wasm_v128_or(wasm_i8x16_swizzle(load(d + before[w]), window), separators));
         }
     }
-    // The digits left, a byte at a time.
-    std::uint32_t place = walk.place;
-    for (std::size_t i = 0; i < have;) {
-        const char next = layout.places[place];
-        *o++ = next == '\0' ? held[i++] : next;
-        place = place + 1 == layout.period ? 0 : place + 1;
-    }
-    total += have;
-    phase = place;
-    out = o;
-    laid += total;
-    return p;
-}
-
-class Encoder final : public EncoderPart {
-public:
-    Encoder(const FoldedDigits& digits, const LayoutPlaces& layout)
-        : tables_(encodeTables(digits)), layout_(layout), masks_(layout), windows_(layout) {}
-
-    const unsigned char* encodeAscii(const unsigned char* p, const unsigned char* end, char*& out) noexcept override {
-        return wasmKernel::encodeAscii(tables_, p, end, out);
-    }
-
-    std::size_t layOut(std::uint32_t& phase, const char* digits, std::size_t count, char*& out) noexcept override {
-        return wasmKernel::layOut(masks_, windows_, layout_, phase, digits, count, out);
-    }
-
-    const unsigned char* encodeLaidOut(const unsigned char* p, const unsigned char* end, std::uint32_t& phase,
-                                       char*& out, std::uint64_t& digits) noexcept override {
-        return wasmKernel::encodeLaidOut(tables_, layout_, masks_, windows_, p, end, phase, out, digits);
-    }
-
-private:
-    EncodeTables tables_;
-    const LayoutPlaces& layout_;
-    PatternMasks masks_;
-    PatternWindows windows_;
 };
 
 }  // namespace
 
 std::unique_ptr<EncoderPart> makeEncoder(const FoldedDigits& digits, const LayoutPlaces& layout) {
-    return std::make_unique<Encoder>(digits, layout);
+    return makeEncoderOf<EncodeOps>(digits, layout);
 }
 
 }  // namespace vel::kernels::wasmKernel

@@ -19,10 +19,12 @@
 
 #include "kernel.hpp"
 
+// Its files are compiled with -msimd128 (CMakeLists.txt).
+#define VEL_KERNEL_TARGET
+
 namespace vel::kernels::wasmKernel {
 
 MakeEncoder makeEncoder;
-MakeDecoder makeDecoder;
 
 inline v128_t load(const void* bytes) noexcept {
     return wasm_v128_load(bytes);

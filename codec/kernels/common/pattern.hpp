@@ -44,6 +44,15 @@ struct PatternWindows {
     std::array<std::array<std::uint8_t, windowSize>, maxLayoutPeriod + 64 - windowSize> windows;
 };
 
+// The pattern of a layout, and the tables above made from it.
+struct PatternTables {
+    explicit PatternTables(const LayoutPlaces& layout) noexcept : places(layout), masks(layout), windows(layout) {}
+
+    const LayoutPlaces& places;
+    PatternMasks masks;
+    PatternWindows windows;
+};
+
 // A layout by the pattern, 64 bytes a block, from place on. The period and
 // the step are copied in, so that they stay in registers while the kernel
 // stores bytes (which could alias the pattern).

@@ -145,34 +145,77 @@ constexpr bool periodLanesAgree() {
 }
 static_assert(periodLanesAgree());
 
-// The layout of a vector kernel: Kernel derives from it and has
-//   const unsigned char* keepPeriods(p, stop, end, unsigned char*& kept),
-//   compiled for the kernel's instructions, that keeps the digits of the
-//   periods from p on while they hold, start before stop and have reach()
-//   bytes before end, and returns where it stopped: it is keepEach, which
-//   is inlined there and calls
-//   template <std::size_t checked> struct Checks, made from the
-//   PeriodLanes once before the loop (the vectors of its blocks, held in
-//   registers: read from the lanes in the loop, they would be read again
-//   after every store, which may write anywhere), with
-//       bool keep(const std::uint16_t* to, std::size_t digits,
-//                 const unsigned char* p, unsigned char*& k) const
-//   that checks the period from p on (its first `checked` bytes, whole
-//   blocks) and, where it holds, moves its digits to k, advancing k
-//   (writing up to a lane past them): whether it holds. `to` holds where
-//   each lane's digits go, as lanes().to, but apart from what the stores
-//   may write.
-template <class Kernel>
-class LaneLayout : public regularLayout::Layout<Kernel> {
+}  // namespace vel::kernels::shuffles
+
+#ifndef VEL_KERNEL_TARGET
+#error "a kernel's target.hpp defines VEL_KERNEL_TARGET before it includes period_lanes.hpp"
+#endif
+
+namespace vel::kernels::shuffles {
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): a copy for each kernel's instructions
+
+// A period's check and move by the lanes of a phase, in blocks of a
+// kernel's vectors, held in registers: read from the lanes in the loop, they
+// would be read again after every store, which may write anywhere. V, the
+// kernel's vectors of V::bytes bytes, has
+//   using Vector; static Vector held(const unsigned char* aligned) (to be
+//   held in a register), load(const unsigned char* p), zero();
+//   static Vector mismatch(Vector bad, Vector bytes, Vector expected,
+//     Vector limits): bad or (bytes xor expected plus limits, saturating);
+//   static bool any(Vector bad): whether a byte has its high bit set;
+//   static void keepLanes(unsigned char* at, const std::uint16_t* to,
+//     Vector bytes, Vector shuffle): each 16-byte lane of the shuffled bytes
+//     stored at at + to[lane].
+template <class V, std::size_t checked>
+struct LaneChecks {
+    static constexpr std::size_t blocks = checked / V::bytes;
+    static constexpr std::size_t lanesPerBlock = V::bytes / PeriodLanes::laneBytes;
+    typename V::Vector expected[blocks];
+    typename V::Vector limits[blocks];
+    typename V::Vector shuffle[blocks];
+
+    VEL_KERNEL_TARGET explicit LaneChecks(const PeriodLanes& lanes) noexcept {
+        for (std::size_t b = 0; b < blocks; ++b) {
+            expected[b] = V::held(&lanes.expected[V::bytes * b]);
+            limits[b] = V::held(&lanes.limits[V::bytes * b]);
+            shuffle[b] = V::held(&lanes.shuffle[V::bytes * b]);
+        }
+    }
+
+    // Checks the period from p on (its first `checked` bytes) and, where it
+    // holds, moves its digits to k, advancing k (writing up to a lane past
+    // them): whether it holds. `to` holds where each lane's digits go.
+    VEL_KERNEL_TARGET bool keep(const std::uint16_t* to, std::size_t digits, const unsigned char* p,
+                                unsigned char*& k) const noexcept {
+        typename V::Vector bad = V::zero();
+        unsigned char* const at = k;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const typename V::Vector bytes = V::load(p + V::bytes * b);
+            bad = V::mismatch(bad, bytes, expected[b], limits[b]);
+            V::keepLanes(at, to + lanesPerBlock * b, bytes, shuffle[b]);
+        }
+        if (V::any(bad)) {
+            return false;
+        }
+        k = at + digits;
+        return true;
+    }
+};
+
+// The regular layout of a vector kernel with a byte shuffle in 16-byte
+// lanes, of the vectors V (above).
+template <class V>
+class LaneLayout final : public regularLayout::Layout<LaneLayout<V>> {
 public:
     [[nodiscard]] std::size_t reach() const noexcept { return lanes_.checked; }
-    [[nodiscard]] const PeriodLanes& lanes() const noexcept { return lanes_; }
 
-    [[gnu::always_inline]] inline const unsigned char* keepEach(const unsigned char* p, const unsigned char* stop,
-                                                                const unsigned char* end,
-                                                                unsigned char*& kept) const noexcept {
+    // Keeps the digits of the periods from p on while they hold, start before
+    // stop and have reach() bytes before end, at kept, advancing kept;
+    // returns where it stopped.
+    VEL_KERNEL_TARGET const unsigned char* keepPeriods(const unsigned char* p, const unsigned char* stop,
+                                                       const unsigned char* end, unsigned char*& kept) const noexcept {
         constexpr std::size_t block = PeriodLanes::blockBytes;
-        static_assert(PeriodLanes::maxChecked == 4 * block);
+        static_assert(PeriodLanes::maxChecked == 4 * block && block % V::bytes == 0);
         switch (lanes_.checked / block) {
             case 1:
                 return keepEach<block>(p, stop, end, kept);
@@ -189,11 +232,11 @@ public:
     [[nodiscard]] bool holds(const unsigned char* p) const noexcept {
         std::array<unsigned char, PeriodLanes::maxChecked + PeriodLanes::laneBytes> scratch;
         unsigned char* k = scratch.data();
-        return static_cast<const Kernel&>(*this).keepPeriods(p, p + 1, p + reach(), k) != p;
+        return keepPeriods(p, p + 1, p + reach(), k) != p;
     }
 
 private:
-    friend class regularLayout::Layout<Kernel>;
+    friend class regularLayout::Layout<LaneLayout<V>>;
 
     template <std::size_t checked>
     [[gnu::always_inline]] inline const unsigned char* keepEach(const unsigned char* p, const unsigned char* stop,
@@ -203,7 +246,7 @@ private:
         std::copy_n(lanes_.to.begin(), to.size(), to.begin());
         const std::size_t period = lanes_.period;
         const std::size_t digits = lanes_.digits;
-        const typename Kernel::template Checks<checked> checks(lanes_);
+        const LaneChecks<V, checked> checks(lanes_);
         unsigned char* k = kept;
         while (p < stop && static_cast<std::size_t>(end - p) >= checked && checks.keep(to.data(), digits, p, k)) {
             p += period;
@@ -220,4 +263,5 @@ private:
     PeriodLanes lanes_;
 };
 
+}  // namespace
 }  // namespace vel::kernels::shuffles

@@ -27,6 +27,17 @@ inline constexpr auto keepEight = [] {
     return shuffles;
 }();
 
+// keepEight for the second eight of 16 bytes: each index moved up by eight.
+inline constexpr auto keepSecondEight = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        for (unsigned i = 0; i < 8; ++i) {
+            shuffles[mask][i] = static_cast<std::uint8_t>(keepEight[mask][i] | 8U);
+        }
+    }
+    return shuffles;
+}();
+
 // For each mask of eight pairs of bytes (16 bytes), the indices of the two
 // bytes of each pair whose bit is set, in order, from the front.
 inline constexpr auto keepPairs = [] {

@@ -78,4 +78,12 @@ inline KeepShuffles* sharedKeepShuffles() noexcept {
     return shuffles;
 }
 
+// The table of the process for a decoder, once its input is long (null
+// before, or without memory for it).
+struct KeepShufflesWhenLong {
+    void inputIsLong() noexcept { made = sharedKeepShuffles(); }
+
+    KeepShuffles* made = nullptr;
+};
+
 }  // namespace vel::kernels::shuffles

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel.hpp"
+
 namespace vel::kernels::x86 {
 
 // The features that the kernels need, each a bit of a FeatureSet.
@@ -56,15 +58,41 @@ inline constexpr std::array<std::string_view, 12> featureNames{
     "ZMM registers saved by the operating system",
 };
 
-// What each kernel needs.
-inline constexpr FeatureSet avx2Needs =
-    bit(Feature::ymmState) | bit(Feature::avx2) | bit(Feature::bmi1) | bit(Feature::bmi2) | bit(Feature::popcnt);
-inline constexpr FeatureSet avx512Needs = bit(Feature::zmmState) | bit(Feature::avx512f) | bit(Feature::avx512bw) |
-                                          bit(Feature::avx512vl) | bit(Feature::avx512vbmi) |
-                                          bit(Feature::avx512vbmi2) | bit(Feature::avx512bitalg) | bit(Feature::bmi2) |
-                                          bit(Feature::popcnt);
-inline constexpr FeatureSet avx512bwNeeds = bit(Feature::zmmState) | bit(Feature::avx512f) | bit(Feature::avx512bw) |
-                                            bit(Feature::avx512vl) | bit(Feature::bmi2) | bit(Feature::popcnt);
+// What each kernel needs: the features for which its functions are
+// compiled (the target attribute of its target.hpp, made from these
+// strings), and the registers they use saved by the operating system. This
+// is the one place that names them.
+#define VEL_AVX512_FEATURES "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512bitalg,bmi2,popcnt"
+#define VEL_AVX512BW_FEATURES "avx512f,avx512bw,avx512vl,bmi,bmi2,popcnt"
+#define VEL_AVX2_FEATURES "avx2,bmi,bmi2,popcnt"
+
+// The features of a target attribute's list ("avx2,bmi"), by the compilers'
+// names, with the state of the widest registers that they use; a name that
+// is not a Feature makes it fail to compile.
+consteval FeatureSet needsOf(std::string_view list) {
+    constexpr std::array<std::string_view, 10> targetNames{"popcnt",      "bmi",         "bmi2",     "avx2",
+                                                           "avx512f",     "avx512bw",    "avx512vl", "avx512vbmi",
+                                                           "avx512vbmi2", "avx512bitalg"};
+    FeatureSet needs = 0;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+        std::size_t i = 0;
+        while (targetNames.at(i) != name) {  // at(): past the end, no constant
+            ++i;
+        }
+        needs |= FeatureSet{1} << i;
+    }
+    const bool zmm = (needs & (bit(Feature::avx512f) | bit(Feature::avx512bw))) != 0;
+    return needs | (zmm ? bit(Feature::zmmState) : (needs & bit(Feature::avx2)) != 0 ? bit(Feature::ymmState) : 0);
+}
+static_assert(static_cast<unsigned>(Feature::avx512bitalg) == 9 && needsOf("bmi") == bit(Feature::bmi1),
+              "the compilers' names are in the order of Feature");
+
+inline constexpr FeatureSet avx512Needs = needsOf(VEL_AVX512_FEATURES);
+inline constexpr FeatureSet avx512bwNeeds = needsOf(VEL_AVX512BW_FEATURES);
+inline constexpr FeatureSet avx2Needs = needsOf(VEL_AVX2_FEATURES);
 
 // The names of the features of needs that has lacks, in the order of
 // Feature.
@@ -77,14 +105,6 @@ inline std::vector<std::string_view> lacking(FeatureSet has, FeatureSet needs) {
     }
     return names;
 }
-
-struct Features {
-    FeatureSet has = 0;
-    // has holds avx2Needs, avx512Needs, avx512bwNeeds.
-    bool avx2 = false;
-    bool avx512 = false;
-    bool avx512bw = false;
-};
 
 inline FeatureSet readFeatureSet() noexcept {
     const auto flag = [](unsigned reg, unsigned n, Feature feature) {
@@ -119,19 +139,27 @@ inline FeatureSet readFeatureSet() noexcept {
     return has;
 }
 
-inline Features readFeatures() noexcept {
-    Features found;
-    found.has = readFeatureSet();
-    found.avx2 = (found.has & avx2Needs) == avx2Needs;
-    found.avx512 = (found.has & avx512Needs) == avx512Needs;
-    found.avx512bw = (found.has & avx512bwNeeds) == avx512bwNeeds;
-    return found;
+// The features of this processor and its operating system, read at the
+// first call.
+inline FeatureSet features() noexcept {
+    static const FeatureSet read = readFeatureSet();
+    return read;
 }
 
-// The features, read at the first call.
-inline const Features& features() noexcept {
-    static const Features read = readFeatures();
-    return read;
+// Whether they have needs, and the names of those of needs that they lack.
+template <FeatureSet needs>
+bool runs() noexcept {
+    return (features() & needs) == needs;
+}
+template <FeatureSet needs>
+std::vector<std::string_view> lacks() {
+    return lacking(features(), needs);
+}
+
+// The kernel whose functions are compiled for needs.
+template <FeatureSet needs>
+constexpr Kernel kernel(std::string_view name, MakeEncoder* makeEncoder, MakeDecoder* makeDecoder) noexcept {
+    return {name, runs<needs>, makeEncoder, makeDecoder, lacks<needs>};
 }
 
 }  // namespace vel::kernels::x86
