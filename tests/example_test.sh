@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The codec as a library, as an outside project meets it:
 # - the build installed into a temporary prefix, and the examples (examples/)
-#   built against it with CMake's find_package: a C++ program, a C program
-#   and a shared library of one's own with the static libvel.a inside; the
-#   C++ example again with pkg-config, and the C one as C99 with every
-#   warning an error;
+#   built against it with CMake's find_package: a C++20 program, a C
+#   program, a C++17 program on the C header (which stays C++17), and a
+#   shared library of one's own, built with hidden visibility, with the
+#   static libvel.a inside, which exports its own function alone; the C
+#   example again in a project of C alone; the C++ example again with
+#   pkg-config, and the C one as C99 with every warning an error;
 # - the codec alone built as a shared library (BUILD_SHARED_LIBS=ON) and
 #   installed: its dynamic symbols are exactly those of the headers, and the
 #   C example and the Python ctypes example over libvel.so code the same
@@ -68,14 +70,33 @@ run_quiet "$work/configure.log" "$cmake" -S "$source/examples" -B "$work/cmake" 
 run_quiet "$work/build.log" "$cmake" --build "$work/cmake"
 "$work/cmake/vel-example"
 same_bytes vel-c-example "$work/cmake/vel-c-example"
+"$work/cmake/vel-cxx17-example" >/dev/null || fail "vel-cxx17-example"
+grep -q -- '-std=c++17' "$work/cmake/CMakeFiles/vel-cxx17-example.dir/flags.make" 2>/dev/null ||
+    grep -rq -- '-std=c++17' "$work/cmake/build.ninja" 2>/dev/null || fail "vel-cxx17-example not compiled as C++17"
 wrap=$(find "$work/cmake" -name 'libvel-wrap.so' | head -n 1)
 [[ -n $wrap ]] || fail "libvel-wrap.so not built"
+# Its dynamic symbols: its own function, none of the codec's (which would
+# bind a host's libvel.so.1 to this copy, or this one's calls to the host's).
+exported=$(nm -D --defined-only "$wrap" | awk '{print $3}' | grep -E '^(vel|_ZN3vel|_ZNK3vel)' | sort | tr '\n' ' ')
+[[ $exported == 'vel_wrap_reading_size ' ]] || fail "libvel-wrap.so exports the codec's symbols: $exported"
+echo "libvel-wrap.so: exports vel_wrap_reading_size alone"
 if [[ -z $flags ]] && command -v python3 >/dev/null; then
     python3 -c 'import ctypes, sys
 wrap = ctypes.CDLL(sys.argv[1])
 sys.exit(0 if wrap.vel_wrap_reading_size(b"0203 04", 7) == 3 else 1)' "$wrap" || fail "libvel-wrap.so does not decode"
 fi
 echo "libvel-wrap.so: libvel.a linked into a shared library"
+
+echo "--- find_package(vel CONFIG) in a project of C alone"
+run_quiet "$work/c-configure.log" "$cmake" -S "$source/examples/c-project" -B "$work/c-project" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags"
+if [[ -z $flags ]]; then
+    run_quiet "$work/c-build.log" "$cmake" --build "$work/c-project"
+    same_bytes "vel-c-example (project of C)" "$work/c-project/vel-c-example"
+else
+    echo "left to the build without sanitizers (whose C++ run-time only the C++ driver links)"
+fi
 
 echo "--- pkg-config --cflags --libs vel"
 command -v pkg-config >/dev/null || fail "pkg-config not found (Debian package pkgconf)"
@@ -145,6 +166,7 @@ vel_decoder_free
 vel_decoder_kernel
 vel_decoder_new
 vel_decoder_reset
+vel_decoder_decode
 vel_encode
 vel_encoded_size_bound
 vel_encoder_feed
@@ -153,13 +175,19 @@ vel_encoder_free
 vel_encoder_kernel
 vel_encoder_new
 vel_encoder_reset
+vel_encoder_encode
 vel_kernel
 vel_status_text
 vel_version
+vel_version_number
 SYMBOLS
 sort -u -o "$work/expected" "$work/expected"
 diff -u "$work/expected" "$work/symbols" || fail "libvel.so exports other symbols than its headers declare"
 echo "libvel.so: exports exactly the headers' functions and classes"
+# The soname changes with the major version alone (docs/library.md).
+major=$(sed -n 's/^#define VEL_VERSION_MAJOR //p' "$(find "$work/shared-prefix" -name version.h)")
+soname=$(LC_ALL=C readelf -d "$libvel" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ $soname == "libvel.so.$major" ]] || fail "soname $soname, not libvel.so.$major"
 shared_pc=$(dirname "$(find "$work/shared-prefix" -name vel.pc)")
 shared_flags=$(PKG_CONFIG_PATH=$shared_pc pkg-config --cflags --libs vel)
 # shellcheck disable=SC2086
