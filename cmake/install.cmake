@@ -106,9 +106,9 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
 ${CPACK_PACKAGE_DESCRIPTION}")
 if(VEL_CODEC_LIBRARY STREQUAL "vel_codec")
-  set(vel_dev_library "a static C++20 library with a C interface")
+  set(vel_dev_library "a static library")
 else()
-  set(vel_dev_library "a shared library (package libvel${PROJECT_VERSION_MAJOR}) with a C++20 and a C interface")
+  set(vel_dev_library "the shared library of libvel${PROJECT_VERSION_MAJOR}")
   list(APPEND CPACK_COMPONENTS_ALL library)
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libvel${PROJECT_VERSION_MAJOR})
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
@@ -126,10 +126,11 @@ number groups and back, as a shared library for the programs that use it.")
 endif()
 set(CPACK_DEBIAN_DEV_DESCRIPTION "codec of number-group messages (development files)
 Encode and decode number-group messages in programs of your own: the
-codec of velpack and velunpack as ${vel_dev_library}, with its headers,
-a CMake package (find_package(vel CONFIG), target vel::codec) and a
-pkg-config file (vel).")
+codec of velpack and velunpack, ${vel_dev_library}, with its C++20
+and C headers, a CMake package (find_package(vel CONFIG), target
+vel::codec) and a pkg-config file (vel).")
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "${CPACK_DEBIAN_PROGRAMS_DESCRIPTION}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "${CPACK_DEBIAN_DEV_DESCRIPTION}")
 # A cross-built .deb is labelled with the architecture it was built for
 # (Debian's name for it); a native one with the build machine's.

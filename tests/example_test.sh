@@ -63,6 +63,10 @@ same_bytes() {
     echo "$name: the bytes of velpack and velunpack"
 }
 
+# The exported target names its include folder once.
+includes=$(sed -n 's/^ *INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"/\1/p' "$(find "$prefix" -name velTargets.cmake)")
+[[ $includes == '${_IMPORT_PREFIX}/include' ]] || fail "vel::codec's include folders: $includes"
+
 echo "--- find_package(vel CONFIG): C++, C and a shared library of one's own"
 run_quiet "$work/configure.log" "$cmake" -S "$source/examples" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" \
@@ -129,11 +133,13 @@ if [[ -n $flags ]]; then
     exit 0
 fi
 
-echo "--- BUILD_SHARED_LIBS=ON: libvel.so"
-run_quiet "$work/shared-configure.log" "$cmake" -S "$source" -B "$work/shared" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DVEL_PROGRAMS=OFF -DVEL_TESTS=OFF -DVEL_INSTALL=ON
-run_quiet "$work/shared-build.log" "$cmake" --build "$work/shared"
-run_quiet "$work/shared-install.log" "$cmake" --install "$work/shared" --prefix "$work/shared-prefix"
+echo "--- BUILD_SHARED_LIBS=ON: libvel.so.1 and the programs, as a distribution builds them"
+# In a folder of the build, kept from one run to the next.
+shared=$build/shared-library-build
+run_quiet "$work/shared-configure.log" "$cmake" -S "$source" -B "$shared" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DVEL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+run_quiet "$work/shared-build.log" "$cmake" --build "$shared"
+run_quiet "$work/shared-install.log" "$cmake" --install "$shared" --prefix "$work/shared-prefix"
 libvel=$(find "$work/shared-prefix" -name 'libvel.so' | head -n 1)
 [[ -n $libvel ]] || fail "libvel.so not installed"
 # The dynamic symbols: the functions and classes of vel/codec.hpp and vel/vel.h, and nothing else.
@@ -202,12 +208,21 @@ else
     echo "vel_ctypes.py: not run, python3 not found"
 fi
 
+# Its packages: libvel1, libvel-dev and velpack, under lintian.
+version=$(sed -n 's/^#define VEL_VERSION_STRING "\(.*\)"/\1/p' "$(find "$work/shared-prefix" -name version.h)")
+bash "$source/tests/package_test.sh" "$(dirname "$cmake")/cpack" "$shared/CPackConfig.cmake" Release "$version" shared ||
+    fail "the shared build's packages"
+
 echo "--- add_subdirectory: without GoogleTest or any other package"
 run_quiet "$work/subproject-configure.log" "$cmake" -S "$source/examples/subproject" -B "$work/subproject" \
     -DVEL_SOURCE_DIR="$source" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release -DVEL_KERNELS= \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 run_quiet "$work/subproject-build.log" "$cmake" --build "$work/subproject"
 "$work/subproject/host-program"
+# The host keeps its own library folder: only a top-level vel picks
+# Debian's multiarch one.
+grep -qx 'CMAKE_INSTALL_LIBDIR:PATH=lib' "$work/subproject/CMakeCache.txt" ||
+    fail "the host project's library folder: $(grep CMAKE_INSTALL_LIBDIR: "$work/subproject/CMakeCache.txt")"
 [[ ! -e $work/subproject/CPackConfig.cmake ]] || fail "the host project got the packages of vel"
 if find "$work/subproject" -name 'velpack*' -type f | grep -q .; then
     fail "the host project built the programs of vel"
