@@ -53,9 +53,17 @@
      run in parallel, and the functions that take no coder may be called
      from any thread.
 
-   What the codec does with the bytes (the trimming, the characters that
-   have codes, the pairs the decoder reads) is said in vel/codec.hpp at
-   Encoder and Decoder; it is the same here. */
+   What the coders make of their input:
+   - The encoder takes one line of UTF-8 text (without its line feed).
+     White space (Unicode White_Space) is trimmed at both ends; the letters
+     A to Z in either case, the digits, the space, U+0131 (as I) and U+017F
+     (as S) become their shifted two-digit codes; every other character and
+     every byte that is not valid UTF-8 is dropped.
+   - The decoder ignores white space anywhere and takes the rest two bytes
+     at a time: two ASCII digits, or a sign and a digit, are a number that
+     is shifted back modulo 37 and becomes a symbol (space, A to Z, 0 to
+     9); any other pair is skipped, and a single byte left at the end is
+     ignored. */
 #ifndef VEL_VEL_H
 #define VEL_VEL_H
 
