@@ -199,4 +199,15 @@ if(NOT VEL_CODEC_LIBRARY STREQUAL "vel_codec")
   endif()
 endif()
 
+# The source package (cpack --config CPackSourceConfig.cmake): the tree as
+# git has it, without build folders made inside it or the page's installed
+# npm packages.
+set(CPACK_SOURCE_GENERATOR TGZ)
+# The patterns are matched against whole paths, so they start at the top
+# folder (which may itself lie under a folder named build); cpack reads
+# them back from CPackSourceConfig.cmake, so each backslash is doubled.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\\\\\1" vel_source_pattern "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${vel_source_pattern}/\\\\.git(/|$)" "^${vel_source_pattern}/build[^/]*/"
+                              "/node_modules/" "/__pycache__/")
+
 include(CPack)

@@ -138,7 +138,7 @@ echo "--- BUILD_SHARED_LIBS=ON: libvel.so.1 and the programs, as a distribution 
 shared=$build/shared-library-build
 run_quiet "$work/shared-configure.log" "$cmake" -S "$source" -B "$shared" -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DVEL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
-run_quiet "$work/shared-build.log" "$cmake" --build "$shared"
+run_quiet "$work/shared-build.log" "$cmake" --build "$shared" --parallel "$(nproc)"
 run_quiet "$work/shared-install.log" "$cmake" --install "$shared" --prefix "$work/shared-prefix"
 libvel=$(find "$work/shared-prefix" -name 'libvel.so' | head -n 1)
 [[ -n $libvel ]] || fail "libvel.so not installed"
