@@ -121,8 +121,10 @@ number groups and back, as a shared library for the programs that use it.")
   # The package's shlibs file, with which dpkg-shlibdeps finds the package
   # of libvel.so.1 for the programs that link it, and the call of ldconfig
   # (triggers) that a package of a shared library makes.
-  set(CPACK_DEBIAN_LIBRARY_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_LIBRARY_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/libvel.triggers ${PROJECT_BINARY_DIR}/debian/library/triggers COPYONLY)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/library/triggers)
 endif()
 set(CPACK_DEBIAN_DEV_DESCRIPTION "codec of number-group messages (development files)
 Encode and decode number-group messages in programs of your own: the

@@ -112,7 +112,7 @@ if [[ $generators == *DEB* ]]; then
         unpacked_packages+=("lib:libvel$major")
     fi
     # Each package its own summary (the first line of its description).
-    summaries=$(for package in "${debs[@]}"; do dpkg-deb -f "$package" Description | head -1; done | sort)
+    summaries=$(for package in "${debs[@]}"; do dpkg-deb -f "$package" Description | sed -n 1p; done | sort)
     [[ -z $(uniq -d <<<"$summaries") ]] || fail "packages share a summary: $summaries"
 
     # Each package's documentation: the licence and notices, the copyright
