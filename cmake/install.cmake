@@ -6,7 +6,8 @@
 #                                        DIR/lib/libvel.a, the CMake package in DIR/lib/cmake/vel and
 #                                        DIR/lib/pkgconfig/vel.pc, the licence and notices in
 #                                        DIR/share/doc/libvel-dev (component dev)
-#   cd build && cpack                    the .deb packages velpack and libvel-dev, and a .tar.gz of
+#   cd build && cpack                    the .deb packages velpack and libvel-dev (and libvel1, the
+#                                        shared library, with BUILD_SHARED_LIBS), and a .tar.gz of
 #                                        everything (a .zip for Windows)
 # LLVM's strip (clang's choice) fails on statically linked glibc programs
 # ("... in section .rela.plt is not a symbol table") and leaves them
@@ -63,6 +64,15 @@ if(NOT DEFINED CACHE{VEL_PACKAGE_CONTACT})
   set(VEL_PACKAGE_CONTACT "${vel_contact}" CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
 endif()
 
+# The homepage of the packages (Debian's Homepage field), where there is
+# one: -DVEL_HOMEPAGE=URL. Without it the packages name their maintainer
+# alone.
+set(VEL_HOMEPAGE "" CACHE STRING "Homepage of the project, named by the packages (empty: none)")
+if(VEL_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VEL_HOMEPAGE}")
+  set(CPACK_PACKAGE_HOMEPAGE_URL "${VEL_HOMEPAGE}")
+endif()
+
 set(CPACK_PACKAGE_NAME velpack)
 set(CPACK_PACKAGE_VENDOR "The vel developers")
 set(CPACK_PACKAGE_CONTACT "${VEL_PACKAGE_CONTACT}")
@@ -81,20 +91,49 @@ else()
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Two .deb packages: velpack, the programs and their manual pages, and
-# libvel-dev, the codec library for programs of one's own. The archives hold
-# everything.
+# The .deb packages, one per component: velpack, the programs and their
+# manual pages; libvel-dev, the codec library for programs of one's own
+# (headers, the static library or the link to the shared one, the CMake
+# package and the pkg-config file); with BUILD_SHARED_LIBS libvel1, the
+# shared library itself, named after its soname as Debian names library
+# packages. The archives hold everything. Each has a summary of its own
+# (the first line of its description).
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs dev)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME velpack)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvel-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_COMPONENT_DEV_DESCRIPTION
-    "Encode and decode number-group messages in programs of your own: the
-codec of velpack and velunpack as a static C++20 library, with its header,
-a CMake package (find_package(vel CONFIG), target vel::codec) and a
-pkg-config file (vel).")
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+${CPACK_PACKAGE_DESCRIPTION}")
+if(VEL_CODEC_LIBRARY STREQUAL "vel_codec")
+  set(vel_dev_library "a static library")
+else()
+  set(vel_dev_library "the shared library of libvel${PROJECT_VERSION_MAJOR}")
+  list(APPEND CPACK_COMPONENTS_ALL library)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libvel${PROJECT_VERSION_MAJOR})
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "codec of number-group messages (shared library)
+The codec of velpack and velunpack, which turns text into shifted two-digit
+number groups and back, as a shared library for the programs that use it.")
+  # The link libvel.so and the headers go with the library of this very
+  # version.
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libvel${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
+  # The package's shlibs file, with which dpkg-shlibdeps finds the package
+  # of libvel.so.1 for the programs that link it, and the call of ldconfig
+  # (triggers) that a package of a shared library makes.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/libvel.triggers ${PROJECT_BINARY_DIR}/debian/library/triggers COPYONLY)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/library/triggers)
+endif()
+set(CPACK_DEBIAN_DEV_DESCRIPTION "codec of number-group messages (development files)
+Encode and decode number-group messages in programs of your own: the
+codec of velpack and velunpack, ${vel_dev_library}, with its C++20
+and C headers, a CMake package (find_package(vel CONFIG), target
+vel::codec) and a pkg-config file (vel).")
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "${CPACK_DEBIAN_PROGRAMS_DESCRIPTION}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
+set(CPACK_COMPONENT_DEV_DESCRIPTION "${CPACK_DEBIAN_DEV_DESCRIPTION}")
 # A cross-built .deb is labelled with the architecture it was built for
 # (Debian's name for it); a native one with the build machine's.
 set(VEL_DEBIAN_ARCHITECTURE "")
@@ -124,6 +163,9 @@ find_program(VEL_GZIP gzip)
 if(VEL_GZIP)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
   set(CPACK_VEL_DEBIAN_PACKAGES programs:velpack dev:libvel-dev)
+  if(NOT VEL_CODEC_LIBRARY STREQUAL "vel_codec")
+    list(APPEND CPACK_VEL_DEBIAN_PACKAGES library:libvel${PROJECT_VERSION_MAJOR})
+  endif()
   set(CPACK_VEL_DEBIAN_SOURCE ${PROJECT_SOURCE_DIR}/cmake/debian)
   set(CPACK_VEL_DEBIAN_BUILT ${PROJECT_BINARY_DIR}/debian)
   set(CPACK_VEL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc)
@@ -149,5 +191,25 @@ elseif(VEL_RUNTIME_LINKED_IN)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
+# The shared library loads the C and C++ run-time libraries, whatever the
+# programs do.
+if(NOT VEL_CODEC_LIBRARY STREQUAL "vel_codec")
+  if(VEL_DPKG_SHLIBDEPS AND VEL_FILE)
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  endif()
+endif()
+
+# The source package (cpack --config CPackSourceConfig.cmake): the tree as
+# git has it, without build folders made inside it or the page's installed
+# npm packages.
+set(CPACK_SOURCE_GENERATOR TGZ)
+# The patterns are matched against whole paths, so they start at the top
+# folder (which may itself lie under a folder named build); cpack reads
+# them back from CPackSourceConfig.cmake, so each backslash is doubled.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\\\\\1" vel_source_pattern "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${vel_source_pattern}/\\\\.git(/|$)" "^${vel_source_pattern}/build[^/]*/"
+                              "/node_modules/" "/__pycache__/")
 
 include(CPack)

@@ -142,6 +142,26 @@ TEST(Codec, OneShotCallsGiveWhatTheProgramsGive) {
     EXPECT_THROW(static_cast<void>(vel::encode("a", {.kernel = "no such kernel"})), std::invalid_argument);
 }
 
+// Through the caller's coder: reset first, whatever it was fed, and the
+// same result as a coder made for the call, a long one (many pieces of the
+// one-shot call's own buffer) included.
+TEST(Codec, OneShotCallsThroughACoder) {
+    vel::Encoder encoder({.shift = 2, .groupSize = 4});
+    vel::Decoder decoder({.shift = 2});
+    std::array<char, 64> room{};
+    static_cast<void>(encoder.feed("Left over", room));
+    static_cast<void>(decoder.feed("221", room));
+    EXPECT_EQ(vel::encode(encoder, "This is a test\nmore"), "2210 1121 0211 2102 0302 2207 2122");
+    EXPECT_EQ(vel::encode(encoder, "  Hello \r\nworld"), "1007 1414 17");
+    EXPECT_EQ(vel::decode(decoder, "2210 1121 0211 2102\n0302 2207 2122\n"), "THIS IS A TEST");
+    const std::string longText(300000, 'a');
+    const std::string longCode = vel::encode(encoder, longText);
+    EXPECT_EQ(longCode, vel::encode(longText, {.shift = 2, .groupSize = 4}));
+    EXPECT_EQ(vel::decode(decoder, longCode), std::string(300000, 'A'));
+    vel::Encoder moved(std::move(encoder));
+    EXPECT_THROW(static_cast<void>(vel::encode(encoder, "a")), std::logic_error);  // NOLINT(bugprone-use-after-move)
+}
+
 // The version that the library reports is the one its macros give, and the
 // newest that NEWS.md describes (a heading "## MAJOR.MINOR.PATCH", after
 // any "## Unreleased").

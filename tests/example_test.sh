@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The codec as a library, as an outside project meets it:
 # - the build installed into a temporary prefix, and the examples (examples/)
-#   built against it with CMake's find_package: a C++ program, a C program
-#   and a shared library of one's own with the static libvel.a inside; the
-#   C++ example again with pkg-config, and the C one as C99 with every
-#   warning an error;
+#   built against it with CMake's find_package: a C++20 program, a C
+#   program, a C++17 program on the C header (which stays C++17), and a
+#   shared library of one's own, built with hidden visibility, with the
+#   static libvel.a inside, which exports its own function alone; the C
+#   example again in a project of C alone; the C++ example again with
+#   pkg-config, and the C one as C99 with every warning an error;
 # - the codec alone built as a shared library (BUILD_SHARED_LIBS=ON) and
 #   installed: its dynamic symbols are exactly those of the headers, and the
 #   C example and the Python ctypes example over libvel.so code the same
@@ -61,6 +63,10 @@ same_bytes() {
     echo "$name: the bytes of velpack and velunpack"
 }
 
+# The exported target names its include folder once.
+includes=$(sed -n 's/^ *INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"/\1/p' "$(find "$prefix" -name velTargets.cmake)")
+[[ $includes == '${_IMPORT_PREFIX}/include' ]] || fail "vel::codec's include folders: $includes"
+
 echo "--- find_package(vel CONFIG): C++, C and a shared library of one's own"
 run_quiet "$work/configure.log" "$cmake" -S "$source/examples" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" \
@@ -68,14 +74,33 @@ run_quiet "$work/configure.log" "$cmake" -S "$source/examples" -B "$work/cmake" 
 run_quiet "$work/build.log" "$cmake" --build "$work/cmake"
 "$work/cmake/vel-example"
 same_bytes vel-c-example "$work/cmake/vel-c-example"
+"$work/cmake/vel-cxx17-example" >/dev/null || fail "vel-cxx17-example"
+grep -q -- '-std=c++17' "$work/cmake/CMakeFiles/vel-cxx17-example.dir/flags.make" 2>/dev/null ||
+    grep -rq -- '-std=c++17' "$work/cmake/build.ninja" 2>/dev/null || fail "vel-cxx17-example not compiled as C++17"
 wrap=$(find "$work/cmake" -name 'libvel-wrap.so' | head -n 1)
 [[ -n $wrap ]] || fail "libvel-wrap.so not built"
+# Its dynamic symbols: its own function, none of the codec's (which would
+# bind a host's libvel.so.1 to this copy, or this one's calls to the host's).
+exported=$(nm -D --defined-only "$wrap" | awk '{print $3}' | grep -E '^(vel|_ZN3vel|_ZNK3vel)' | sort | tr '\n' ' ')
+[[ $exported == 'vel_wrap_reading_size ' ]] || fail "libvel-wrap.so exports the codec's symbols: $exported"
+echo "libvel-wrap.so: exports vel_wrap_reading_size alone"
 if [[ -z $flags ]] && command -v python3 >/dev/null; then
     python3 -c 'import ctypes, sys
 wrap = ctypes.CDLL(sys.argv[1])
 sys.exit(0 if wrap.vel_wrap_reading_size(b"0203 04", 7) == 3 else 1)' "$wrap" || fail "libvel-wrap.so does not decode"
 fi
 echo "libvel-wrap.so: libvel.a linked into a shared library"
+
+echo "--- find_package(vel CONFIG) in a project of C alone"
+run_quiet "$work/c-configure.log" "$cmake" -S "$source/examples/c-project" -B "$work/c-project" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags"
+if [[ -z $flags ]]; then
+    run_quiet "$work/c-build.log" "$cmake" --build "$work/c-project"
+    same_bytes "vel-c-example (project of C)" "$work/c-project/vel-c-example"
+else
+    echo "left to the build without sanitizers (whose C++ run-time only the C++ driver links)"
+fi
 
 echo "--- pkg-config --cflags --libs vel"
 command -v pkg-config >/dev/null || fail "pkg-config not found (Debian package pkgconf)"
@@ -108,11 +133,13 @@ if [[ -n $flags ]]; then
     exit 0
 fi
 
-echo "--- BUILD_SHARED_LIBS=ON: libvel.so"
-run_quiet "$work/shared-configure.log" "$cmake" -S "$source" -B "$work/shared" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DVEL_PROGRAMS=OFF -DVEL_TESTS=OFF -DVEL_INSTALL=ON
-run_quiet "$work/shared-build.log" "$cmake" --build "$work/shared"
-run_quiet "$work/shared-install.log" "$cmake" --install "$work/shared" --prefix "$work/shared-prefix"
+echo "--- BUILD_SHARED_LIBS=ON: libvel.so.1 and the programs, as a distribution builds them"
+# In a folder of the build, kept from one run to the next.
+shared=$build/shared-library-build
+run_quiet "$work/shared-configure.log" "$cmake" -S "$source" -B "$shared" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DVEL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+run_quiet "$work/shared-build.log" "$cmake" --build "$shared" --parallel "$(nproc)"
+run_quiet "$work/shared-install.log" "$cmake" --install "$shared" --prefix "$work/shared-prefix"
 libvel=$(find "$work/shared-prefix" -name 'libvel.so' | head -n 1)
 [[ -n $libvel ]] || fail "libvel.so not installed"
 # The dynamic symbols: the functions and classes of vel/codec.hpp and vel/vel.h, and nothing else.
@@ -145,6 +172,7 @@ vel_decoder_free
 vel_decoder_kernel
 vel_decoder_new
 vel_decoder_reset
+vel_decoder_decode
 vel_encode
 vel_encoded_size_bound
 vel_encoder_feed
@@ -153,13 +181,19 @@ vel_encoder_free
 vel_encoder_kernel
 vel_encoder_new
 vel_encoder_reset
+vel_encoder_encode
 vel_kernel
 vel_status_text
 vel_version
+vel_version_number
 SYMBOLS
 sort -u -o "$work/expected" "$work/expected"
 diff -u "$work/expected" "$work/symbols" || fail "libvel.so exports other symbols than its headers declare"
 echo "libvel.so: exports exactly the headers' functions and classes"
+# The soname changes with the major version alone (docs/library.md).
+major=$(sed -n 's/^#define VEL_VERSION_MAJOR //p' "$(find "$work/shared-prefix" -name version.h)")
+soname=$(LC_ALL=C readelf -d "$libvel" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ $soname == "libvel.so.$major" ]] || fail "soname $soname, not libvel.so.$major"
 shared_pc=$(dirname "$(find "$work/shared-prefix" -name vel.pc)")
 shared_flags=$(PKG_CONFIG_PATH=$shared_pc pkg-config --cflags --libs vel)
 # shellcheck disable=SC2086
@@ -174,12 +208,21 @@ else
     echo "vel_ctypes.py: not run, python3 not found"
 fi
 
+# Its packages: libvel1, libvel-dev and velpack, under lintian.
+version=$(sed -n 's/^#define VEL_VERSION_STRING "\(.*\)"/\1/p' "$(find "$work/shared-prefix" -name version.h)")
+bash "$source/tests/package_test.sh" "$(dirname "$cmake")/cpack" "$shared/CPackConfig.cmake" Release "$version" shared ||
+    fail "the shared build's packages"
+
 echo "--- add_subdirectory: without GoogleTest or any other package"
 run_quiet "$work/subproject-configure.log" "$cmake" -S "$source/examples/subproject" -B "$work/subproject" \
     -DVEL_SOURCE_DIR="$source" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release -DVEL_KERNELS= \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 run_quiet "$work/subproject-build.log" "$cmake" --build "$work/subproject"
 "$work/subproject/host-program"
+# The host keeps its own library folder: only a top-level vel picks
+# Debian's multiarch one.
+grep -qx 'CMAKE_INSTALL_LIBDIR:PATH=lib' "$work/subproject/CMakeCache.txt" ||
+    fail "the host project's library folder: $(grep CMAKE_INSTALL_LIBDIR: "$work/subproject/CMakeCache.txt")"
 [[ ! -e $work/subproject/CPackConfig.cmake ]] || fail "the host project got the packages of vel"
 if find "$work/subproject" -name 'velpack*' -type f | grep -q .; then
     fail "the host project built the programs of vel"

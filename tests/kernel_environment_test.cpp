@@ -47,6 +47,16 @@ TEST(KernelEnvironment, TheAutomaticChoiceTakesIt) {
     EXPECT_EQ(vel::Decoder({.kernel = "plain"}).kernel(), "plain");
 }
 
+// An embedder that asks for the fastest kernel gets it whatever VEL_KERNEL
+// says, a name that is not built included.
+TEST(KernelEnvironment, TheFastestKernelIgnoresIt) {
+    const auto kernels = vel::builtKernels();
+    const auto fastest = *std::find_if(kernels.begin(), kernels.end(), [](std::string_view k) { return vel::kernelRuns(k); });
+    EXPECT_EQ(vel::Encoder({.kernel = vel::fastestKernel}).kernel(), fastest);
+    EXPECT_EQ(vel::Decoder({.kernel = vel::fastestKernel}).kernel(), fastest);
+    EXPECT_TRUE(vel::kernelRuns(vel::fastestKernel));
+}
+
 TEST(KernelEnvironment, ARefusalNamesTheKernelOfTheSettings) {
     const std::string message = refusal<vel::Encoder>(vel::EncoderSettings{.kernel = "no such kernel"});
     EXPECT_TRUE(message.starts_with("kernel \"no such kernel\" is not built into this program; ")) << message;

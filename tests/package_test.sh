@@ -3,11 +3,13 @@
 # hold and runs the programs from each unpacked package. Where lintian is
 # installed, any error or warning it reports on the .deb packages fails the
 # test (unless VEL_LINTIAN=OFF in the environment).
-# Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION [ARCHITECTURE]
-# ARCHITECTURE is the Debian architecture of a cross-build; by default the
-# build machine's.
+# Usage: package_test.sh CPACK CPACK_CONFIG CONFIG VERSION LIBRARY [ARCHITECTURE]
+# LIBRARY is static or shared, as the codec library was built (shared: the
+# package libvel1 besides); ARCHITECTURE is the Debian architecture of a
+# cross-build; by default the build machine's.
 set -euo pipefail
-cpack=$1 config_file=$2 config=$3 version=$4 architecture=${5:-}
+cpack=$1 config_file=$2 config=$3 version=$4 library=$5 architecture=${6:-}
+major=${version%%.*}
 # shellcheck source=tests/installed_programs.sh
 source "$(dirname "$0")/installed_programs.sh"
 
@@ -74,16 +76,49 @@ if [[ $generators == *DEB* ]]; then
     [[ $(dpkg-deb -f "$dev" Package) == libvel-dev ]] || fail "library package name"
     [[ $(dpkg-deb -f "$dev" Section) == libdevel ]] || fail "library package section"
     dpkg-deb -x "$dev" "$work/dev"
-    [[ -f $work/dev/usr/include/vel/codec.hpp ]] || fail "libvel-dev lacks /usr/include/vel/codec.hpp"
-    for file in libvel.a vel.pc velConfig.cmake velConfigVersion.cmake velTargets.cmake; do
+    for header in codec.hpp vel.h version.h export.h; do
+        [[ -f $work/dev/usr/include/vel/$header ]] || fail "libvel-dev lacks /usr/include/vel/$header"
+    done
+    linked=libvel.a
+    [[ $library == static ]] || linked=libvel.so
+    for file in $linked vel.pc velConfig.cmake velConfigVersion.cmake velTargets.cmake; do
         [[ -n $(find "$work/dev/usr/lib" -name "$file") ]] || fail "libvel-dev lacks $file"
     done
     [[ ! -e $work/dev/usr/bin ]] || fail "libvel-dev holds the programs"
+    debs=("$deb" "$dev")
+    unpacked_packages=(deb:velpack dev:libvel-dev)
+
+    # The shared library in a package of its own, named after its soname;
+    # the link and the headers depend on this very version of it; the
+    # programs do not load it.
+    if [[ $library == shared ]]; then
+        lib=$(echo "$work"/out/libvel"$major"_"$version"_*.deb)
+        [[ -f $lib ]] || fail "no libvel${major}_${version}_*.deb"
+        [[ $(dpkg-deb -f "$lib" Section) == libs ]] || fail "shared library package section"
+        dpkg-deb -x "$lib" "$work/lib"
+        so=$(find "$work/lib/usr/lib" -name "libvel.so.$major" -type l)
+        [[ -n $so && -f $(dirname "$so")/libvel.so.$version ]] || fail "libvel$major lacks libvel.so.$major"
+        [[ -z $(find "$work/lib" -name libvel.so) && ! -e $work/lib/usr/include ]] ||
+            fail "libvel$major holds the development files"
+        [[ $(dpkg-deb -f "$dev" Depends) == *"libvel$major (= $version)"* ]] ||
+            fail "libvel-dev does not depend on libvel$major (= $version): $(dpkg-deb -f "$dev" Depends)"
+        [[ $(readlink "$(find "$work/dev/usr/lib" -name libvel.so)") == "libvel.so.$major" ]] ||
+            fail "libvel.so does not link to libvel.so.$major"
+        [[ $(dpkg-deb -f "$lib" Depends) == *libstdc++* ]] || fail "libvel$major's dependencies: $(dpkg-deb -f "$lib" Depends)"
+        for program in "$work"/deb/usr/bin/*; do
+            ! LC_ALL=C readelf -d "$program" | grep -q 'NEEDED.*libvel' || fail "$program loads libvel"
+        done
+        debs+=("$lib")
+        unpacked_packages+=("lib:libvel$major")
+    fi
+    # Each package its own summary (the first line of its description).
+    summaries=$(for package in "${debs[@]}"; do dpkg-deb -f "$package" Description | sed -n 1p; done | sort)
+    [[ -z $(uniq -d <<<"$summaries") ]] || fail "packages share a summary: $summaries"
 
     # Each package's documentation: the licence and notices, the copyright
     # file in Debian's format and a changelog whose last entry is this
     # version.
-    for unpacked in deb:velpack dev:libvel-dev; do
+    for unpacked in "${unpacked_packages[@]}"; do
         doc=$work/${unpacked%%:*}/usr/share/doc/${unpacked#*:}
         for file in LICENSE NOTICE copyright changelog.gz; do
             [[ -f $doc/$file ]] || fail "${unpacked#*:} lacks /usr/share/doc/${unpacked#*:}/$file"
@@ -98,7 +133,7 @@ if [[ $generators == *DEB* ]]; then
     elif command -v lintian >/dev/null; then
         # Errors and warnings only; as root lintian says it would rather not
         # run so.
-        report=$(lintian --fail-on none "$deb" "$dev" 2>&1 | grep -v '^running with root privileges' || true)
+        report=$(lintian --fail-on none "${debs[@]}" 2>&1 | grep -v '^running with root privileges' || true)
         echo "lintian: ${report:-no error, no warning}"
         [[ -z $report ]] || fail "lintian reports the above on the packages"
     else

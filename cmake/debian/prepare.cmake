@@ -20,6 +20,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       execute_process(COMMAND ${CPACK_VEL_GZIP} -9nf ${file} COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
     set(overrides ${CPACK_VEL_DEBIAN_SOURCE}/${package}.lintian-overrides)
+    if(component STREQUAL "library")  # libvel1, libvel2, ...: the overrides of the shared library
+      set(overrides ${CPACK_VEL_DEBIAN_SOURCE}/libvel.lintian-overrides)
+    endif()
     # The programs are statically linked only where the toolchain can.
     if(EXISTS ${overrides} AND (NOT component STREQUAL "programs" OR CPACK_VEL_PROGRAMS_STATIC))
       file(MAKE_DIRECTORY ${root}/share/lintian/overrides)

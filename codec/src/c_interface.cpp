@@ -2,7 +2,8 @@
 // C++ calls throw and says it by its status.
 #include "vel/vel.h"
 
-#include <cstring>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -10,16 +11,27 @@
 #include <string>
 #include <string_view>
 
+#include "oneshot.hpp"
 #include "vel/codec.hpp"
 
+// A coder, the name of its kernel as a C string, and the layout its bound
+// depends on.
 struct vel_encoder {
+    explicit vel_encoder(const vel::EncoderSettings& settings)
+        : coder(settings), kernel(coder.kernel()), layout{.groupSize = settings.groupSize, .lineSize = settings.lineSize} {}
     vel::Encoder coder;
     std::string kernel;
+    vel::EncoderSettings layout;
+
+    [[nodiscard]] std::uint64_t bound(std::size_t size) const noexcept { return vel::encodedSizeBound(size, layout); }
 };
 
 struct vel_decoder {
+    explicit vel_decoder(const vel::DecoderSettings& settings) : coder(settings), kernel(coder.kernel()) {}
     vel::Decoder coder;
     std::string kernel;
+
+    [[nodiscard]] static std::uint64_t bound(std::size_t size) noexcept { return vel::decodedSizeBound(size); }
 };
 
 namespace {
@@ -39,9 +51,12 @@ vel::DecoderSettings settingsOf(const vel_decoder_settings* settings) noexcept {
     return {settings->shift, settings->kernel != nullptr ? std::string_view(settings->kernel) : std::string_view()};
 }
 
-// Runs call; the status of what it threw.
+// Runs call; the status of what it threw. The coders throw
+// std::invalid_argument only for a kernel, and std::length_error only for a
+// size beyond memory; anything else, std::logic_error above all, is a fault
+// of the library.
 template <class Call>
-int guarded(const Call& call) noexcept {
+vel_status guarded(const Call& call) noexcept {
     try {
         call();
         return VEL_OK;
@@ -50,29 +65,24 @@ int guarded(const Call& call) noexcept {
     } catch (const std::bad_alloc&) {
         return VEL_NO_MEMORY;
     } catch (const std::length_error&) {
-        return VEL_NO_MEMORY;
+        return VEL_TOO_LARGE;
     } catch (...) {
-        return VEL_INVALID_ARGUMENT;
+        return VEL_INTERNAL_ERROR;
     }
 }
 
 template <class Wrapper, class Settings>
-int makeCoder(const Settings& settings, Wrapper** coder) noexcept {
+vel_status makeCoder(const Settings& settings, Wrapper** coder) noexcept {
     if (coder == nullptr) {
         return VEL_INVALID_ARGUMENT;
     }
     *coder = nullptr;
-    return guarded([&] {
-        // std::bad_alloc is caught by guarded, around this call.
-        std::unique_ptr<Wrapper> made(
-            new Wrapper{decltype(Wrapper::coder)(settings), {}});  // NOLINT(bugprone-unhandled-exception-at-new)
-        made->kernel = std::string(made->coder.kernel());
-        *coder = made.release();
-    });
+    // std::bad_alloc is caught by guarded, around new.
+    return guarded([&] { *coder = new Wrapper(settings); });  // NOLINT(bugprone-unhandled-exception-at-new)
 }
 
 template <class Wrapper>
-int feedCoder(Wrapper* coder, const void* in, std::size_t inSize, char* out, std::size_t outSize,
+vel_status feedCoder(Wrapper* coder, const void* in, std::size_t inSize, char* out, std::size_t outSize,
               vel_progress* progress) noexcept {
     if (progress != nullptr) {
         *progress = {};
@@ -88,7 +98,7 @@ int feedCoder(Wrapper* coder, const void* in, std::size_t inSize, char* out, std
 }
 
 template <class Wrapper>
-int finishCoder(Wrapper* coder, char* out, std::size_t outSize, vel_progress* progress) noexcept {
+vel_status finishCoder(Wrapper* coder, char* out, std::size_t outSize, vel_progress* progress) noexcept {
     if (progress != nullptr) {
         *progress = {};
     }
@@ -102,36 +112,52 @@ int finishCoder(Wrapper* coder, char* out, std::size_t outSize, vel_progress* pr
 }
 
 template <class Wrapper>
-int resetCoder(Wrapper* coder) noexcept {
+vel_status resetCoder(Wrapper* coder) noexcept {
     if (coder == nullptr) {
         return VEL_INVALID_ARGUMENT;
     }
     return guarded([&] { coder->coder.reset(); });
 }
 
-// The one-shot result of code() into out.
-template <class Code>
-int oneShot(const char* in, std::size_t inSize, char* out, std::size_t outSize, std::size_t* written,
-            const Code& code) noexcept {
+// The one-shot result of input through coder into out.
+template <class Wrapper>
+vel_status oneShot(Wrapper& coder, std::string_view input, char* out, std::size_t outSize, std::size_t* written) {
+    const std::uint64_t size =
+        vel::oneshot::run(coder.coder, vel::detail::bytesOf(input), std::span(out, outSize), coder.bound(input.size()));
+    if (size > std::numeric_limits<std::size_t>::max()) {
+        return VEL_TOO_LARGE;  // a 32-bit machine's input whose result would not fit in its memory
+    }
+    *written = static_cast<std::size_t>(size);
+    return size <= outSize ? VEL_OK : VEL_NO_ROOM;
+}
+
+bool oneShotArguments(const char* in, std::size_t inSize, const char* out, std::size_t outSize,
+                      std::size_t* written) noexcept {
     if (written != nullptr) {
         *written = 0;
     }
-    if (written == nullptr || (in == nullptr && inSize > 0) || (out == nullptr && outSize > 0)) {
-        return VEL_INVALID_ARGUMENT;
-    }
-    std::size_t size = 0;
-    const int status = guarded([&] {
-        const std::string result = code(std::string_view(in == nullptr ? "" : in, inSize));
-        size = result.size();
-        if (size <= outSize && size > 0) {
-            std::memcpy(out, result.data(), size);
+    return written != nullptr && (in != nullptr || inSize == 0) && (out != nullptr || outSize == 0);
+}
+
+std::string_view textOf(const char* in, std::size_t size) noexcept {
+    return {in == nullptr ? "" : in, size};
+}
+
+// The one-shot call of code(input, settings, out).
+template <class Settings, class Code>
+vel_status oneShotNew(const Settings& settings, std::string_view input, char* out, std::size_t outSize,
+                      std::size_t* written, const Code& code) noexcept {
+    vel_status status = VEL_OK;
+    const vel_status ran = guarded([&] {
+        const std::uint64_t size = code(input, settings, std::span(out, outSize));
+        if (size > std::numeric_limits<std::size_t>::max()) {
+            status = VEL_TOO_LARGE;  // a 32-bit machine's input whose result would not fit in its memory
+            return;
         }
+        *written = static_cast<std::size_t>(size);
+        status = size <= outSize ? VEL_OK : VEL_NO_ROOM;
     });
-    if (status != VEL_OK) {
-        return status;
-    }
-    *written = size;
-    return size <= outSize ? VEL_OK : VEL_NO_ROOM;
+    return ran != VEL_OK ? ran : status;
 }
 
 }  // namespace
@@ -150,6 +176,10 @@ const char* vel_status_text(int status) {
             return "out of memory";
         case VEL_NO_ROOM:
             return "result larger than the room given";
+        case VEL_INTERNAL_ERROR:
+            return "internal error of the library";
+        case VEL_TOO_LARGE:
+            return "size too large for this machine's memory";
         default:
             return "unknown status";
     }
@@ -157,6 +187,10 @@ const char* vel_status_text(int status) {
 
 const char* vel_version(void) {
     return VEL_VERSION_STRING;
+}
+
+long vel_version_number(void) {
+    return VEL_VERSION_NUMBER;
 }
 
 const char* vel_kernel(void) {
@@ -176,20 +210,20 @@ uint64_t vel_decoded_size_bound(uint64_t input_size) {
     return vel::decodedSizeBound(input_size);
 }
 
-int vel_encoder_new(const vel_encoder_settings* settings, vel_encoder** coder) {
+vel_status vel_encoder_new(const vel_encoder_settings* settings, vel_encoder** coder) {
     return makeCoder(settingsOf(settings), coder);
 }
 
-int vel_encoder_feed(vel_encoder* coder, const void* in, size_t in_size, char* out, size_t out_size,
+vel_status vel_encoder_feed(vel_encoder* coder, const void* in, size_t in_size, char* out, size_t out_size,
                      vel_progress* progress) {
     return feedCoder(coder, in, in_size, out, out_size, progress);
 }
 
-int vel_encoder_finish(vel_encoder* coder, char* out, size_t out_size, vel_progress* progress) {
+vel_status vel_encoder_finish(vel_encoder* coder, char* out, size_t out_size, vel_progress* progress) {
     return finishCoder(coder, out, out_size, progress);
 }
 
-int vel_encoder_reset(vel_encoder* coder) {
+vel_status vel_encoder_reset(vel_encoder* coder) {
     return resetCoder(coder);
 }
 
@@ -201,20 +235,20 @@ void vel_encoder_free(vel_encoder* coder) {
     delete coder;
 }
 
-int vel_decoder_new(const vel_decoder_settings* settings, vel_decoder** coder) {
+vel_status vel_decoder_new(const vel_decoder_settings* settings, vel_decoder** coder) {
     return makeCoder(settingsOf(settings), coder);
 }
 
-int vel_decoder_feed(vel_decoder* coder, const void* in, size_t in_size, char* out, size_t out_size,
+vel_status vel_decoder_feed(vel_decoder* coder, const void* in, size_t in_size, char* out, size_t out_size,
                      vel_progress* progress) {
     return feedCoder(coder, in, in_size, out, out_size, progress);
 }
 
-int vel_decoder_finish(vel_decoder* coder, char* out, size_t out_size, vel_progress* progress) {
+vel_status vel_decoder_finish(vel_decoder* coder, char* out, size_t out_size, vel_progress* progress) {
     return finishCoder(coder, out, out_size, progress);
 }
 
-int vel_decoder_reset(vel_decoder* coder) {
+vel_status vel_decoder_reset(vel_decoder* coder) {
     return resetCoder(coder);
 }
 
@@ -226,16 +260,43 @@ void vel_decoder_free(vel_decoder* coder) {
     delete coder;
 }
 
-int vel_encode(const char* text, size_t text_size, const vel_encoder_settings* settings, char* out, size_t out_size,
-               size_t* written) {
-    return oneShot(text, text_size, out, out_size, written,
-                   [&](std::string_view in) { return vel::encode(in, settingsOf(settings)); });
+vel_status vel_encode(const char* text, size_t text_size, const vel_encoder_settings* settings, char* out,
+                      size_t out_size, size_t* written) {
+    if (!oneShotArguments(text, text_size, out, out_size, written)) {
+        return VEL_INVALID_ARGUMENT;
+    }
+    const std::string_view line = vel::oneshot::firstLine(textOf(text, text_size));
+    return oneShotNew(settingsOf(settings), line, out, out_size, written, vel::oneshot::encodeInto);
 }
 
-int vel_decode(const char* code, size_t code_size, const vel_decoder_settings* settings, char* out, size_t out_size,
-               size_t* written) {
-    return oneShot(code, code_size, out, out_size, written,
-                   [&](std::string_view in) { return vel::decode(in, settingsOf(settings)); });
+vel_status vel_decode(const char* code, size_t code_size, const vel_decoder_settings* settings, char* out,
+                      size_t out_size, size_t* written) {
+    if (!oneShotArguments(code, code_size, out, out_size, written)) {
+        return VEL_INVALID_ARGUMENT;
+    }
+    return oneShotNew(settingsOf(settings), textOf(code, code_size), out, out_size, written,
+                      vel::oneshot::decodeInto);
+}
+
+vel_status vel_encoder_encode(vel_encoder* coder, const char* text, size_t text_size, char* out, size_t out_size,
+                              size_t* written) {
+    if (!oneShotArguments(text, text_size, out, out_size, written) || coder == nullptr) {
+        return VEL_INVALID_ARGUMENT;
+    }
+    const std::string_view line = vel::oneshot::firstLine(textOf(text, text_size));
+    vel_status status = VEL_OK;
+    const vel_status ran = guarded([&] { status = oneShot(*coder, line, out, out_size, written); });
+    return ran != VEL_OK ? ran : status;
+}
+
+vel_status vel_decoder_decode(vel_decoder* coder, const char* code, size_t code_size, char* out, size_t out_size,
+                              size_t* written) {
+    if (!oneShotArguments(code, code_size, out, out_size, written) || coder == nullptr) {
+        return VEL_INVALID_ARGUMENT;
+    }
+    vel_status status = VEL_OK;
+    const vel_status ran = guarded([&] { status = oneShot(*coder, textOf(code, code_size), out, out_size, written); });
+    return ran != VEL_OK ? ran : status;
 }
 
 }  // extern "C"

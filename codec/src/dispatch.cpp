@@ -31,6 +31,9 @@ constexpr std::array built{
 }  // namespace
 
 const Kernel* choose(std::string_view name) noexcept {
+    if (name == fastestKernel) {
+        name = {};
+    }
     for (const Kernel* kernel : built) {
         if ((name.empty() || kernel->name == name) && kernel->runs()) {
             return kernel;

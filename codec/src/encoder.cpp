@@ -39,6 +39,17 @@ constexpr bool foldingKeepsCodesApart() {
 static_assert(foldingKeepsCodesApart());
 static_assert(format::codeOfByte(' ') == format::spaceCode && format::codeOfByte('i') == format::dotlessICode);
 
+// The code of every byte, worked out when compiling: a coder is made in a
+// few hundred nanoseconds, not the microseconds of a search of the alphabet
+// per byte.
+constexpr auto codeOfEveryByte = [] {
+    std::array<std::int64_t, 256> codes{};
+    for (unsigned byte = 0; byte < codes.size(); ++byte) {
+        codes[byte] = format::codeOfByte(byte);
+    }
+    return codes;
+}();
+
 static_assert(layout::overrun <= kernels::encodeOverrun, "the scratch digits have room for the layout's reads");
 static_assert(kernels::encodeOverrun <= encoderSlack);
 
@@ -351,7 +362,7 @@ Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<Stat
     s.settings = settings;
     s.settings.kernel = s.kernel->name;
     for (unsigned byte = 0; byte < 256; ++byte) {
-        const std::int64_t code = format::codeOfByte(byte);
+        const std::int64_t code = codeOfEveryByte[byte];
         if (code != format::failureMarker) {
             s.codeText[byte] = format::codeText(format::applyShift(code, settings.shift));
             s.digitCount[byte] = format::digitsPerCode;
@@ -368,8 +379,10 @@ Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<Stat
         }
     }
     const auto space = format::codeText(format::applyShift(format::spaceCode, settings.shift));
-    for (std::size_t i = 0; i < s.spaceDigits.size(); ++i) {
-        s.spaceDigits[i] = space[i % space.size()];
+    // The space's two digits, then the filled part copied after itself.
+    std::memcpy(s.spaceDigits.data(), space.data(), space.size());
+    for (std::size_t filled = space.size(); filled < s.spaceDigits.size(); filled *= 2) {
+        std::memcpy(s.spaceDigits.data() + filled, s.spaceDigits.data(), std::min(filled, s.spaceDigits.size() - filled));
     }
     if (s.kernel->makeEncoder != nullptr) {
         s.layout.makePattern(s.pattern);

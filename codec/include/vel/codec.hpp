@@ -97,6 +97,7 @@
 #include <string>
 #include <string_view>
 
+#include "vel/export.h"
 #include "vel/version.h"
 
 namespace vel {
@@ -124,9 +125,12 @@ constexpr std::size_t rotatedCode(std::size_t code, std::int64_t shift) noexcept
 // use (see builtKernels); empty means the one that the environment
 // variable VEL_KERNEL names where it is set and not empty (read when the
 // first coder of the process is made), else the fastest one that this
-// processor runs; "portable" the portable code alone (eight bytes at a time, on every
+// processor runs; fastestKernel ("fastest") the fastest one that this
+// processor runs whatever VEL_KERNEL says; "portable" the portable code alone (eight bytes at a time, on every
 // processor), "plain" the portable code a byte at a time (slow; the others
 // are checked against it).
+inline constexpr std::string_view fastestKernel = "fastest";
+
 struct EncoderSettings {
     std::int64_t shift = 0;
     std::int64_t groupSize = 0;
@@ -214,8 +218,12 @@ VEL_API bool kernelRuns(std::string_view name) noexcept;
 // it when the library was built.
 VEL_API std::string_view version() noexcept;
 
-// One-shot calls: the whole result of one text at once, through a coder
-// made for the call (a few microseconds). encode gives velpack's code text
+// One-shot calls: the whole result of one text at once, in a string made
+// as large as encodedSizeBound (decodedSizeBound) of the text's size and
+// filled by the coder in place. A short text goes through a coder that
+// each thread keeps for the settings of its last call (one encoder and one
+// decoder, freed when the thread ends), a long one through a coder made for
+// it. encode gives velpack's code text
 // of the text as its one line, that is of the text up to its first line
 // feed, without the line feed that velpack ends it with; decode gives
 // velunpack's reading of the code text, without its final line feed. They
@@ -288,5 +296,12 @@ private:
     struct VEL_HIDDEN State;
     std::unique_ptr<State> state_;
 };
+
+// The one-shot calls through the caller's coder, with its settings: reset,
+// then given the whole input and finished (and so left reset). They throw
+// std::logic_error on a moved-from coder and std::length_error as encode
+// and decode above.
+VEL_API std::string encode(Encoder& coder, std::string_view text);
+VEL_API std::string decode(Decoder& coder, std::string_view code);
 
 }  // namespace vel
