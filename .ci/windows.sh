@@ -54,7 +54,9 @@ work=$(mktemp -d /tmp/vel-windows.XXXXXX)
 # locale: UTF-8, so that non-ASCII arguments arrive as they are.
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY
+ctestRun=
 cleanup() {
+    [[ -z $ctestRun ]] || kill "$ctestRun" 2>/dev/null || true
     timeout 30 "$wineserver" -k 2>/dev/null || true
     rm -rf "$work"
 }
@@ -94,6 +96,16 @@ done
 echo "windows: creating the wine prefix"
 timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 timeout 30 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+
+# The tests under wine, every kernel that runs among them against the plain
+# reference (differential_test, the longest, started first), beside the
+# checks of the programs below; their log is shown with the kernels. A test
+# that fails is run once more, as a check below is (--repeat until-pass:2);
+# ctest prints the first failure.
+echo "windows: the tests, with ctest under wine"
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2 \
+    </dev/null >"$work/ctest.log" 2>&1 &
+ctestRun=$!
 
 velpack="timeout 60 $wine $work/bin/velpack.exe"
 velunpack="timeout 60 $wine $work/bin/velunpack.exe"
@@ -345,13 +357,10 @@ if has avx2 bmi1 bmi2 popcnt; then
     runningKernels+=(avx2)
 fi
 runningKernels+=(portable plain)
-# The tests under wine, every kernel that runs among them against the plain
-# reference (differential_test). A test that fails is run once more, as a
-# check above is (--repeat until-pass:2); ctest prints the first failure.
-echo "windows: the tests, with ctest under wine"
 status=0
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2 </dev/null ||
-    status=$?
+wait "$ctestRun" || status=$?
+ctestRun=
+cat "$work/ctest.log"
 ((status == 0)) || fail "ctest under wine: status $status"
 checked=$(sed -n 's/^Kernels checked: *//p' "$build/Testing/Temporary/LastTest.log" | tail -n 1 | tr -d '\r')
 echo "windows: kernels checked under wine: $checked"
