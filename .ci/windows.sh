@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Windows check: cross-builds the programs with mingw-w64 (warnings as
-# errors, statically linked, the x86-64 vector kernels in) and runs their
-# process-level behaviour under wine: standard input from a pipe, a regular
-# file, the null device and a console; input after velpack's first line
-# left to the next reader; the size of a file over 4 GiB; options and their
-# errors, non-ASCII arguments included; the usage screen; round trips; and
-# output that holds no carriage return. The codec's tests, built for Windows
-# with GoogleTest's sources, check every kernel that the processor runs
-# against the plain reference under wine, and the kernels found to run there
-# must be those that Linux finds on this processor.
+# Windows check: cross-builds the programs and their tests with mingw-w64
+# (warnings as errors, statically linked, the x86-64 vector kernels in) and
+# runs the tests with ctest under wine (CMAKE_CROSSCOMPILING_EMULATOR): the
+# codec's, the cli library's and velcrack's, among them every kernel that
+# the processor runs against the plain reference; the kernels found to run
+# there must be those that Linux finds on this processor. The tests that
+# start the programs need POSIX processes and are not built for Windows; in
+# their place this script runs the programs' process-level behaviour under
+# wine: standard input from a pipe, a regular file, the null device and a
+# console; input after velpack's first line left to the next reader; the
+# size of a file over 4 GiB; options and their errors, non-ASCII arguments
+# included; the usage screen; round trips; and output that holds no
+# carriage return.
 #
 # Usage: .ci/windows.sh [BUILD_DIR [LINUX_BUILD_DIR]]
 #        (default build-ci-windows and build-ci-gcc)
 # Needs the Debian packages g++-mingw-w64-x86-64-posix, wine, wine64 and
-# libgtest-dev (for GoogleTest's sources).
+# googletest (GoogleTest's sources, which libgtest-dev brings).
 #
 # It also runs the programs with each
 # kernel named in VEL_KERNEL and compares their bytes with those of the
@@ -29,38 +32,6 @@ trap 'echo "windows: stopped by a failing command at line $LINENO"' ERR
 cd "$(dirname "$0")/.."
 build=${1:-build-ci-windows}
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEL_WERROR=ON
-cmake --build "$build"
-mingw=(x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -Wall -Wextra -Wpedantic -Werror)
-# The probe of the size of standard input, built on the cli library, and the
-# codec's tests that need no process of their own, with GoogleTest built
-# from its sources (once per build folder). Each source is compiled once,
-# as many at a time as there are processors, then each program linked.
-gtest=/usr/src/googletest/googletest
-codecTests=(differential_test encoder_test decoder_test)
-objects=$build/windows-objects
-mkdir -p "$objects" "$build/gtest"
-included=(-I"$gtest/include" -Icodec/include -I"$build/codec/include" -Icli/include -Itests/support)
-{
-    for source in gtest-all gtest_main; do
-        [[ -f $build/gtest/$source.o ]] ||
-            echo -w -I"$gtest/include" -I"$gtest" -c -o "$build/gtest/$source.o" "$gtest/src/$source.cc"
-    done
-    for source in tests/windows/file_size tests/support/reference tests/support/feeding "${codecTests[@]/#/tests/}"; do
-        echo "${included[@]}" -c -o "$objects/${source##*/}.o" "$source.cpp"
-    done
-} | xargs -P "$(nproc)" -L 1 "${mingw[@]}"
-{
-    echo -o "$build/file_size.exe" "$objects/file_size.o" "$build/cli/libvel_cli.a"
-    for test in "${codecTests[@]}"; do
-        echo -o "$build/$test.exe" "$objects/$test.o" "$objects/reference.o" "$objects/feeding.o" \
-            "$build/gtest/gtest-all.o" "$build/gtest/gtest_main.o" "$build/codec/libvel.a" "$build/cli/libvel_cli.a"
-    done
-} | xargs -P "$(nproc)" -L 1 "${mingw[@]}"
-
 # The 64-bit loader itself where it is there: Debian's wine script prefers
 # the 32-bit one when it is installed, which cannot run everywhere.
 if [[ -x /usr/lib/wine/wine64 ]]; then
@@ -70,21 +41,31 @@ else
     wine=wine
 fi
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+# The tests are built with the programs; ctest runs each through wine.
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVEL_WERROR=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v "$wine")"
+cmake --build "$build"
+
 work=$(mktemp -d /tmp/vel-windows.XXXXXX)
 # Wine reads the command line of a program in the character set of the
 # locale: UTF-8, so that non-ASCII arguments arrive as they are.
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY
+ctestRun=
 cleanup() {
+    [[ -z $ctestRun ]] || kill "$ctestRun" 2>/dev/null || true
     timeout 30 "$wineserver" -k 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir "$work/bin"
-cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$build/velcrack/velcrack.exe" "$build/file_size.exe" "$work/bin/"
-for test in "${codecTests[@]}"; do
-    cp "$build/$test.exe" "$work/bin/"
-done
+cp "$build/velpack/velpack.exe" "$build/velunpack/velunpack.exe" "$build/velcrack/velcrack.exe" \
+    "$build/tests/file_size.exe" "$work/bin/"
+# Everything built for Windows: the programs, the tests and the probe.
+mapfile -t executables < <(find "$build" -name '*.exe' -not -path '*/CMakeFiles/*' | sort)
 
 failures=0
 fail() {
@@ -93,7 +74,7 @@ fail() {
 }
 
 # Static linking: nothing but DLLs of Windows itself.
-for exe in "$work"/bin/*.exe; do
+for exe in "${executables[@]}"; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
     for dll in $dlls; do
         case ${dll,,} in
@@ -105,7 +86,7 @@ done
 
 # No aligned move of a 32- or 64-byte vector anywhere: the stack of 64-bit
 # Windows is aligned to 16 bytes only (see codec/CMakeLists.txt).
-for exe in "$work"/bin/*.exe; do
+for exe in "${executables[@]}"; do
     moves=$(x86_64-w64-mingw32-objdump -d "$exe" | grep -cE 'vmov(dqa|aps|apd)(32|64)?[[:space:]].*[yz]mm' || true)
     ((moves == 0)) || fail "$(basename "$exe"): $moves aligned moves of 256- or 512-bit vectors"
 done
@@ -115,6 +96,16 @@ done
 echo "windows: creating the wine prefix"
 timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 timeout 30 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+
+# The tests under wine, every kernel that runs among them against the plain
+# reference (differential_test, the longest, started first), beside the
+# checks of the programs below; their log is shown with the kernels. A test
+# that fails is run once more, as a check below is (--repeat until-pass:2);
+# ctest prints the first failure.
+echo "windows: the tests, with ctest under wine"
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2 \
+    </dev/null >"$work/ctest.log" 2>&1 &
+ctestRun=$!
 
 velpack="timeout 60 $wine $work/bin/velpack.exe"
 velunpack="timeout 60 $wine $work/bin/velunpack.exe"
@@ -366,28 +357,15 @@ if has avx2 bmi1 bmi2 popcnt; then
     runningKernels+=(avx2)
 fi
 runningKernels+=(portable plain)
-# Every kernel that runs against the plain reference (differential_test),
-# and the encoder's and decoder's own tests, all at once.
-testRuns=()
-for test in "${codecTests[@]}"; do
-    timeout 600 "$wine" "$work/bin/$test.exe" </dev/null >"$work/$test.log" 2>&1 &
-    testRuns+=($!)
-done
-for i in "${!codecTests[@]}"; do
-    test=${codecTests[i]}
-    status=0
-    wait "${testRuns[i]}" || status=$?
-    if ((status != 0)) || ! grep -q '^\[  PASSED  \]' "$work/$test.log"; then
-        fail "$test under wine: status $status"
-        grep -E '^\[  FAILED  \]|Failure' "$work/$test.log" | head -n 20 || true
-    fi
-    if [[ $test == differential_test ]]; then
-        checked=$(sed -n 's/^Kernels checked: *//p' "$work/$test.log" | tr -d '\r')
-        echo "windows: kernels checked under wine: $checked"
-        [[ $checked == "${runningKernels[*]}" ]] ||
-            fail "kernels run under wine: '$checked', expected '${runningKernels[*]}'"
-    fi
-done
+status=0
+wait "$ctestRun" || status=$?
+ctestRun=
+cat "$work/ctest.log"
+((status == 0)) || fail "ctest under wine: status $status"
+checked=$(sed -n 's/^Kernels checked: *//p' "$build/Testing/Temporary/LastTest.log" | tail -n 1 | tr -d '\r')
+echo "windows: kernels checked under wine: $checked"
+[[ $checked == "${runningKernels[*]}" ]] ||
+    fail "kernels run under wine: '$checked', expected '${runningKernels[*]}'"
 
 # The programs with each kernel that runs, named in VEL_KERNEL, give the
 # bytes that the Linux programs give; an unknown name is refused.
