@@ -80,7 +80,7 @@ extern "C" {
 /* What a call returns. Within a major version, values are only ever added.
    The functions return vel_status where version 1.0 declared int: an
    enumeration whose values all fit in an int is passed and returned as an
-   int by every C ABI that libvel.so.1 and vel.dll are built for, so code
+   int by every C ABI that libvel.so.1 and the DLL are built for, so code
    built against either declaration calls the same functions. */
 typedef enum vel_status {
     VEL_OK = 0,
