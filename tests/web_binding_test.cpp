@@ -75,6 +75,9 @@ TEST(WebBinding, EncodesEachLineAsAFreshEncoderWouldInPiecesOfAnySize) {
     std::string expected;
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find('\n', start);
+        if (start != 0) {
+            expected += '\n';
+        }
         expected += reference::encode(std::string_view(text).substr(start, end - start), -3, 3, 2) + '\n';
         if (end == std::string::npos) {
             break;
@@ -88,8 +91,8 @@ TEST(WebBinding, EncodesEachLineAsAFreshEncoderWouldInPiecesOfAnySize) {
 }
 
 TEST(WebBinding, EncodesWithVelpacksBytesAndLineFeeds) {
-    // Each line as velpack prints it; a line feed at the very end ends the
-    // last line and begins no other.
+    // Each line as velpack prints it, an empty line between two; a line feed
+    // at the very end ends the last line and begins no other.
     struct Case {
         std::string_view text;
         std::vector<std::string_view> lines;
@@ -110,6 +113,9 @@ TEST(WebBinding, EncodesWithVelpacksBytesAndLineFeeds) {
             const process::Result velpack =
                 process::run(VELPACK_PATH, {"-s", "5", "-g", "4", "-l", "2"}, std::string(line));
             ASSERT_EQ(velpack.status, 0);
+            if (!expected.empty()) {
+                expected += '\n';
+            }
             expected += velpack.out;
         }
         for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
