@@ -734,6 +734,7 @@ describe('the lines of a round trip, undo, links, drops and names', () => {
       ['0\u30001 zz\u00a0x', '1 pair skipped, not code: “zz”.'],
       ['1\n\n2', 'No pair skipped.'],
       ['01 02', 'No pair skipped.'],
+      ['01 '.repeat(400000) + 'zz', ''],  // past the first MiB: not counted
     ];
     for (const [code, words] of skipped) {
       await setUp(page, {mode: 'decode', shift: '0', text: code});
