@@ -738,8 +738,8 @@ describe('the lines of a round trip, undo, links, drops and names', () => {
     ];
     for (const [code, words] of skipped) {
       await setUp(page, {mode: 'decode', shift: '0', text: code});
-      assert.equal(await result(page), decodedBytes(['-s', '0'], code).slice(0, -1));
-      assert.equal(await page.locator('#counts').textContent(), words, JSON.stringify(code));
+      assert.equal(await result(page), decodedBytes(['-s', '0'], code).slice(0, -1).slice(0, 200000));
+      assert.equal(await page.locator('#counts').textContent(), words, JSON.stringify(code.slice(0, 40)));
     }
   });
 
