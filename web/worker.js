@@ -19,7 +19,8 @@
 // {type: 'progress', done, total}, {type: 'ranking', shifts, previews, size}
 // and {type: 'chosen', shift} for Crack, {type: 'counts', kept, dropped,
 // examples} for Encode, {type: 'skipped', count, examples} (the pairs the
-// decoder skipped, and the first few, as text) for Decode, and at last {type: 'done', spent} (the milliseconds
+// decoder skipped, -1 past the first MiB, and the first few, as text) for
+// Decode, and at last {type: 'done', spent} (the milliseconds
 // the job spent on each step, for the benchmark); or {type: 'failed',
 // message}.
 'use strict';

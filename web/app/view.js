@@ -326,7 +326,7 @@ function finished() {
 
 function showCounts(mode, counts) {
   const shown = $('counts');
-  if (mode === 'decode' && counts && counts.type === 'skipped') {
+  if (mode === 'decode' && counts && counts.type === 'skipped' && counts.count >= 0) {
     const {count, examples} = counts;
     const named = examples.map((pair) => `“${pair}”`).join('\u00a0');
     shown.textContent = count === 0 ? 'No pair skipped.'

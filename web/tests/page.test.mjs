@@ -734,11 +734,12 @@ describe('the lines of a round trip, undo, links, drops and names', () => {
       ['0\u30001 zz\u00a0x', '1 pair skipped, not code: “zz”.'],
       ['1\n\n2', 'No pair skipped.'],
       ['01 02', 'No pair skipped.'],
+      ['01 '.repeat(400000) + 'zz', ''],  // past the first MiB: not counted
     ];
     for (const [code, words] of skipped) {
       await setUp(page, {mode: 'decode', shift: '0', text: code});
-      assert.equal(await result(page), decodedBytes(['-s', '0'], code).slice(0, -1));
-      assert.equal(await page.locator('#counts').textContent(), words, JSON.stringify(code));
+      assert.equal(await result(page), decodedBytes(['-s', '0'], code).slice(0, -1).slice(0, 200000));
+      assert.equal(await page.locator('#counts').textContent(), words, JSON.stringify(code.slice(0, 40)));
     }
   });
 

@@ -193,9 +193,14 @@ std::size_t blockLines = 0;  // decode: the lines of the block ended so far
 // bytes that are not white space, two at a time, a byte left over at the
 // end of a block ignored) less the symbols it gave; the first few skipped
 // are found by decoding each pair on its own, within the first pairs of
-// the job.
+// the job. Only a job's first countLimit bytes are counted (the count
+// goes through them byte by byte, at a fifth of the decoder's speed); past
+// them the count is unknown.
+constexpr std::uint64_t countLimit = std::uint64_t{1} << 20;
 struct Skipped {
     double count = 0;
+    std::uint64_t scanned = 0;  // bytes of the job counted so far
+    bool counting = true;
     std::uint64_t taken = 0;   // bytes not white space in the block so far
     std::uint64_t given = 0;   // symbols given for the block so far
     std::uint64_t probed = 0;  // pairs decoded on their own so far
@@ -311,7 +316,9 @@ bool blank(std::span<const unsigned char> bytes) {
 }
 
 bool endBlock() {
-    countTaken({}, true);
+    if (skipped.counting) {
+        countTaken({}, true);
+    }
     const std::size_t before = output.size();
     if (!finishAll(*decoder, output, decoderBound)) {
         return false;
@@ -338,7 +345,11 @@ bool decodeBlocks(std::span<const unsigned char> in) {
         if (!line.empty()) {
             blockOpen = blockSeen = true;
             lineBlank = lineBlank && blank(line);
-            countTaken(line, false);
+            skipped.scanned += line.size();
+            skipped.counting = skipped.counting && skipped.scanned <= countLimit;
+            if (skipped.counting) {
+                countTaken(line, false);
+            }
             if (!decodeFeed(line)) {
                 return false;
             }
@@ -346,7 +357,9 @@ bool decodeBlocks(std::span<const unsigned char> in) {
         if (end == nullptr) {
             return true;
         }
-        countTaken({}, true);
+        if (skipped.counting) {
+            countTaken({}, true);
+        }
         blockOpen = blockSeen = true;
         if (blockLines != 0 && lineBlank) {
             if (!endBlock()) {
@@ -493,11 +506,11 @@ VELWEB_EXPORT void velweb_take_output() {
     output.clear();
 }
 
-// Decode, after velweb_finish: how many pairs the decoder skipped, and the
-// first few of them (two bytes each, velweb_skipped_examples_size bytes in
+// Decode, after velweb_finish: how many pairs the decoder skipped (-1 when
+// the input was too long to count), and the first few of them (two bytes each, velweb_skipped_examples_size bytes in
 // all).
 VELWEB_EXPORT double velweb_skipped() {
-    return skipped.count;
+    return skipped.counting ? skipped.count : -1;
 }
 
 VELWEB_EXPORT const char* velweb_skipped_examples() {
