@@ -139,6 +139,34 @@ TEST(WebBinding, DecodesTheWholeText) {
     EXPECT_EQ(job(decode, "", 1), "\n");
 }
 
+// Decode reads each block between empty lines (or lines of spaces, tabs
+// and carriage returns) as velunpack reads its input, and writes a line for
+// each: the same in pieces of any size, a pair cut by a line feed within a
+// block included.
+TEST(WebBinding, DecodesEachBlockAsVelunpackReadsItInPiecesOfAnySize) {
+    const struct {
+        std::string text;
+        std::vector<std::string> blocks;
+    } cases[] = {
+        {"2210 1121\n0211 2\n102\n\n0302\r\n \t\r\n2207 2122\n", {"2210 1121\n0211 2\n102", "0302\r", "2207 2122\n"}},
+        {"\n\n2210\n\n\n", {"", "2210", ""}},
+        {"01 02 03", {"01 02 03"}},
+    };
+    setOptions("2", "", "");
+    for (const auto& c : cases) {
+        std::string expected;
+        for (const std::string& block : c.blocks) {
+            const process::Result velunpack = process::run(VELUNPACK_PATH, {"-s", "2"}, block);
+            ASSERT_EQ(velunpack.status, 0);
+            expected += velunpack.out;
+        }
+        for (std::size_t pieceSize = 1; pieceSize <= c.text.size(); ++pieceSize) {
+            EXPECT_EQ(job(decode, c.text, pieceSize), expected)
+                << ::testing::PrintToString(c.text) << " in pieces of " << pieceSize;
+        }
+    }
+}
+
 TEST(WebBinding, FieldsTakeWhatTheFlagsTakeAndKeepTheLastGoodValue) {
     struct Case {
         Field field;

@@ -184,9 +184,9 @@ bool encodeLines(std::span<const unsigned char> in) {
 // spaces, tabs and carriage returns is empty. Encode's output of several
 // lines decodes to the lines again; code text without an empty line is one
 // block, read as velunpack reads it.
-bool blockOpen = false;   // decode: a block has begun and is not ended yet
-bool blockSeen = false;   // decode: a block has begun since the job began
-bool lineBlank = true;    // decode: the line so far holds nothing but spaces, tabs and carriage returns
+bool blockOpen = false;      // decode: a block has begun and is not ended yet
+bool blockSeen = false;      // decode: a block has begun since the job began
+bool lineBlank = true;       // decode: the line so far holds nothing but spaces, tabs and carriage returns
 std::size_t blockLines = 0;  // decode: the lines of the block ended so far
 
 // Decode: the pairs the decoder skipped, counted as the pairs it took (the
@@ -201,12 +201,12 @@ struct Skipped {
     double count = 0;
     std::uint64_t scanned = 0;  // bytes of the job counted so far
     bool counting = true;
-    std::uint64_t taken = 0;   // bytes not white space in the block so far
-    std::uint64_t given = 0;   // symbols given for the block so far
-    std::uint64_t probed = 0;  // pairs decoded on their own so far
+    std::uint64_t taken = 0;               // bytes not white space in the block so far
+    std::uint64_t given = 0;               // symbols given for the block so far
+    std::uint64_t probed = 0;              // pairs decoded on their own so far
     std::array<unsigned char, 3> carry{};  // the start of a character cut off by the end of a piece
     std::size_t carried = 0;
-    char first = 0;  // the first byte of a pair begun
+    char first = 0;        // the first byte of a pair begun
     std::string examples;  // the first few skipped pairs, two bytes each
 };
 Skipped skipped;
@@ -336,12 +336,16 @@ bool endBlock() {
     return true;
 }
 
+// Goes through the lines of a piece of code text for the empty lines that
+// end blocks, and feeds the decoder each stretch of the piece between them
+// whole, line feeds and all, as velunpack reads its input (a feed a line
+// would keep the decoder from its long runs).
 bool decodeBlocks(std::span<const unsigned char> in) {
-    static constexpr unsigned char lineFeed[] = {'\n'};
-    while (!in.empty()) {
-        const auto* end = static_cast<const unsigned char*>(std::memchr(in.data(), '\n', in.size()));
-        const std::size_t size = end == nullptr ? in.size() : static_cast<std::size_t>(end - in.data());
-        const auto line = in.first(size);
+    std::size_t unfed = 0;  // where the bytes not yet fed to the decoder begin
+    for (std::size_t at = 0; at < in.size();) {
+        const auto* end = static_cast<const unsigned char*>(std::memchr(in.data() + at, '\n', in.size() - at));
+        const std::size_t size = end == nullptr ? in.size() - at : static_cast<std::size_t>(end - (in.data() + at));
+        const auto line = in.subspan(at, size);
         if (!line.empty()) {
             blockOpen = blockSeen = true;
             lineBlank = lineBlank && blank(line);
@@ -350,31 +354,27 @@ bool decodeBlocks(std::span<const unsigned char> in) {
             if (skipped.counting) {
                 countTaken(line, false);
             }
-            if (!decodeFeed(line)) {
-                return false;
-            }
         }
         if (end == nullptr) {
-            return true;
+            break;
         }
         if (skipped.counting) {
             countTaken({}, true);
         }
         blockOpen = blockSeen = true;
         if (blockLines != 0 && lineBlank) {
-            if (!endBlock()) {
+            // The empty line itself is white space: the block ends before it.
+            if (!decodeFeed(in.subspan(unfed, at - unfed)) || !endBlock()) {
                 return false;
             }
+            unfed = at + size + 1;
         } else {
-            if (!decodeFeed(std::span<const unsigned char>(lineFeed))) {
-                return false;
-            }
             ++blockLines;
         }
         lineBlank = true;
-        in = in.subspan(size + 1);
+        at += size + 1;
     }
-    return true;
+    return decodeFeed(in.subspan(unfed));
 }
 
 }  // namespace
