@@ -1,5 +1,6 @@
 // The options of encode, decode and crack: Numbers that are safe integers
-// or BigInts, both taken as the programs' signed 64-bit integers.
+// or BigInts, both taken as the programs' signed 64-bit integers, and
+// crack's language, a string.
 const smallest = -(2n ** 63n);
 const largest = 2n ** 63n - 1n;
 
@@ -33,6 +34,18 @@ export function integerOption(options, name, fallback = 0n) {
     return value;
   }
   throw new TypeError(`velpack: option ${name} must be a Number or a BigInt, not ${describe(value)}`);
+}
+
+// The value of option name, a string; fallback when it is undefined.
+export function stringOption(options, name, fallback) {
+  const value = options[name];
+  if (value === undefined) {
+    return fallback;
+  }
+  if (typeof value !== 'string') {
+    throw new TypeError(`velpack: option ${name} must be a string, not ${describe(value)}`);
+  }
+  return value;
 }
 
 // Text or code as bytes: a string as UTF-8, a Uint8Array as it is.

@@ -1,4 +1,5 @@
-// crack against velcrack, with its count as velcrack's -n.
+// crack against velcrack, with its count as velcrack's -n and its language
+// as -lang.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {encode} from 'velpack';
@@ -27,6 +28,53 @@ for (const [code, count, what] of cases) {
     assert.deepEqual(candidates, velcrack(code, args));
   });
 }
+
+// Messages of a few languages, each read under its own language, another
+// and auto; all 37 readings, so that the whole ranking is velcrack's.
+const messages = {
+  de: encode('Wir treffen uns morgen um acht Uhr am alten Bahnhof', {shift: 7, groupSize: 4}),
+  fr: encode('Rendez-vous demain soir devant la vieille maison du port', {shift: 23}),
+  es: encode('Nos vemos manana por la noche en la plaza mayor', {shift: 2}),
+  sv: encode('Vi ses i morgon vid den gamla kyrkan', {shift: 31, groupSize: 3}),
+  nl: encode('Kom morgen', {shift: 5}),
+};
+const languageCases = [
+  [messages.de, 'de'],
+  [messages.de, 'en'],
+  [messages.de, 'auto'],
+  [messages.fr, 'fr'],
+  [messages.fr, 'auto'],
+  [messages.es, 'es'],
+  [messages.es, 'it'],
+  [messages.sv, 'sv'],
+  [messages.sv, 'pt'],
+  [messages.nl, 'nl'],
+  [messages.nl, 'auto'],
+  [message, 'auto'],
+  ['', 'auto'],
+];
+
+for (const [code, language] of languageCases) {
+  test(`crack: all readings of ${code.slice(0, 14) || 'no code'} in ${language}`, () => {
+    assert.deepEqual(crack(code, {count: 0, language}), velcrack(code, ['-n', '0', '-lang', language]));
+  });
+}
+
+test('English is the language when none is given', () => {
+  assert.deepEqual(crack(messages.de, {count: 0}), crack(messages.de, {count: 0, language: 'en'}));
+  assert.deepEqual(crack(messages.de, {count: 0, language: undefined}), velcrack(messages.de, ['-n', '0']));
+});
+
+test('each language has statistics of its own', () => {
+  const rankings = ['en', 'de', 'fr', 'es', 'it', 'nl', 'pt', 'sv'].map((language) =>
+    JSON.stringify(crack(messages.de, {count: 0, language}).map(({shift}) => shift)));
+  assert.equal(new Set(rankings).size, rankings.length);
+});
+
+test('a German message reads best in German', () => {
+  const [best] = crack(messages.de, {count: 1, language: 'de'});
+  assert.deepEqual(best, {shift: 7, text: 'WIR TREFFEN UNS MORGEN UM ACHT UHR AM ALTEN BAHNHOF'});
+});
 
 test('the best reading of an English message is its text', () => {
   const [best] = crack(message, {count: 1});

@@ -23,6 +23,13 @@ const refused = [
   [() => decode('x', {shift: 2n ** 63n}), RangeError, /option shift must be a signed 64-bit integer, not 9223372036854775808n/],
   [() => encode('x', {lineSize: -(2n ** 63n) - 1n}), RangeError, /option lineSize must be a signed 64-bit integer/],
   [() => crack('12', {count: 0.5}), RangeError, /option count must be a safe integer/],
+  [() => crack('12', {language: 3}), TypeError, /option language must be a string, not number/],
+  [() => crack('12', {language: null}), TypeError, /option language must be a string, not null/],
+  [() => crack('12', {language: 'xx'}), RangeError,
+   /^velpack: option language must be one of en, de, fr, es, it, nl, pt, sv, auto, not "xx"$/],
+  [() => crack('12', {language: 'EN'}), RangeError, /option language must be one of .* not "EN"/],
+  [() => crack('12', {language: ''}), RangeError, /option language must be one of .* not ""/],
+  [() => crack('12', {language: 'en\0'}), RangeError, /option language must be one of/],
 ];
 
 for (const [call, kind, message] of refused) {
