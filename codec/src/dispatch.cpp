@@ -135,12 +135,15 @@ std::string quoted(std::string_view text) {
             out += hex[byte & 0xFU];
         }
     }
-    return out + '"';
+    out += '"';
+    return out;
 }
 
 }  // namespace
 
 std::string kernelRefusal(std::string_view name, bool fromEnvironment, const KernelAvailability& here) {
+    // Appends only: a std::operator+ instantiated here would be exported
+    // from the shared library by some compilers.
     std::string why = fromEnvironment ? "VEL_KERNEL: kernel " : "kernel ";
     why += quoted(name);
     if (!here.built) {
@@ -148,10 +151,13 @@ std::string kernelRefusal(std::string_view name, bool fromEnvironment, const Ker
     } else {
         why += " is built in but does not run on this processor";
         if (!here.lacks.empty()) {
-            why += ": it needs " + listed(here.lacks, " and ");
+            why += ": it needs ";
+            why += listed(here.lacks, " and ");
         }
     }
-    return why + "; kernels that run here: " + listed(here.running, ", ");
+    why += "; kernels that run here: ";
+    why += listed(here.running, ", ");
+    return why;
 }
 
 }  // namespace internal
