@@ -45,9 +45,8 @@ int writeCandidate(std::string_view text, int shift, std::string& piece) {
 
 int run(int argc, char** argv) {
     programs::CrackerOptions options;
-    const std::string name =
-        cli::startUp(argc, argv, "velcrack", programs::registerCrackerOptions(options, crack::languageCodes),
-                     programs::crackerText);
+    const std::string name = cli::startUp(
+        argc, argv, "velcrack", programs::registerCrackerOptions(options, crack::languageCodes), programs::crackerText);
     // The front end takes only the codes of crack::languageCodes.
     const crack::Language language = crack::languageOfCode(options.language).value_or(crack::Language::en);
 

@@ -51,7 +51,8 @@ TEST(KernelEnvironment, TheAutomaticChoiceTakesIt) {
 // says, a name that is not built included.
 TEST(KernelEnvironment, TheFastestKernelIgnoresIt) {
     const auto kernels = vel::builtKernels();
-    const auto fastest = *std::find_if(kernels.begin(), kernels.end(), [](std::string_view k) { return vel::kernelRuns(k); });
+    const auto fastest =
+        *std::find_if(kernels.begin(), kernels.end(), [](std::string_view k) { return vel::kernelRuns(k); });
     EXPECT_EQ(vel::Encoder({.kernel = vel::fastestKernel}).kernel(), fastest);
     EXPECT_EQ(vel::Decoder({.kernel = vel::fastestKernel}).kernel(), fastest);
     EXPECT_TRUE(vel::kernelRuns(vel::fastestKernel));

@@ -523,8 +523,12 @@ TEST(AllPrograms, UsageScreenAndOptionErrors) {
         {velcrack,
          {"-n", "9223372036854775808"},
          "invalid value \"9223372036854775808\" for flag -n: value out of range\n"},
-        {velcrack, {"-lang", "xx"}, "invalid value \"xx\" for flag -lang: not one of en, de, fr, es, it, nl, pt, sv, auto\n"},
-        {velcrack, {"-lang=EN"}, "invalid value \"EN\" for flag -lang: not one of en, de, fr, es, it, nl, pt, sv, auto\n"},
+        {velcrack,
+         {"-lang", "xx"},
+         "invalid value \"xx\" for flag -lang: not one of en, de, fr, es, it, nl, pt, sv, auto\n"},
+        {velcrack,
+         {"-lang=EN"},
+         "invalid value \"EN\" for flag -lang: not one of en, de, fr, es, it, nl, pt, sv, auto\n"},
         {velcrack, {"-lang"}, "flag needs an argument: -lang\n"},
     };
     for (const auto& c : errors) {

@@ -18,7 +18,9 @@
 // depends on.
 struct vel_encoder {
     explicit vel_encoder(const vel::EncoderSettings& settings)
-        : coder(settings), kernel(coder.kernel()), layout{.groupSize = settings.groupSize, .lineSize = settings.lineSize} {}
+        : coder(settings),
+          kernel(coder.kernel()),
+          layout{.groupSize = settings.groupSize, .lineSize = settings.lineSize} {}
     vel::Encoder coder;
     std::string kernel;
     vel::EncoderSettings layout;
@@ -83,7 +85,7 @@ vel_status makeCoder(const Settings& settings, Wrapper** coder) noexcept {
 
 template <class Wrapper>
 vel_status feedCoder(Wrapper* coder, const void* in, std::size_t inSize, char* out, std::size_t outSize,
-              vel_progress* progress) noexcept {
+                     vel_progress* progress) noexcept {
     if (progress != nullptr) {
         *progress = {};
     }
@@ -215,7 +217,7 @@ vel_status vel_encoder_new(const vel_encoder_settings* settings, vel_encoder** c
 }
 
 vel_status vel_encoder_feed(vel_encoder* coder, const void* in, size_t in_size, char* out, size_t out_size,
-                     vel_progress* progress) {
+                            vel_progress* progress) {
     return feedCoder(coder, in, in_size, out, out_size, progress);
 }
 
@@ -240,7 +242,7 @@ vel_status vel_decoder_new(const vel_decoder_settings* settings, vel_decoder** c
 }
 
 vel_status vel_decoder_feed(vel_decoder* coder, const void* in, size_t in_size, char* out, size_t out_size,
-                     vel_progress* progress) {
+                            vel_progress* progress) {
     return feedCoder(coder, in, in_size, out, out_size, progress);
 }
 
@@ -274,8 +276,7 @@ vel_status vel_decode(const char* code, size_t code_size, const vel_decoder_sett
     if (!oneShotArguments(code, code_size, out, out_size, written)) {
         return VEL_INVALID_ARGUMENT;
     }
-    return oneShotNew(settingsOf(settings), textOf(code, code_size), out, out_size, written,
-                      vel::oneshot::decodeInto);
+    return oneShotNew(settingsOf(settings), textOf(code, code_size), out, out_size, written, vel::oneshot::decodeInto);
 }
 
 vel_status vel_encoder_encode(vel_encoder* coder, const char* text, size_t text_size, char* out, size_t out_size,

@@ -382,7 +382,8 @@ Encoder::Encoder(const EncoderSettings& settings) : state_(std::make_unique<Stat
     // The space's two digits, then the filled part copied after itself.
     std::memcpy(s.spaceDigits.data(), space.data(), space.size());
     for (std::size_t filled = space.size(); filled < s.spaceDigits.size(); filled *= 2) {
-        std::memcpy(s.spaceDigits.data() + filled, s.spaceDigits.data(), std::min(filled, s.spaceDigits.size() - filled));
+        std::memcpy(s.spaceDigits.data() + filled, s.spaceDigits.data(),
+                    std::min(filled, s.spaceDigits.size() - filled));
     }
     if (s.kernel->makeEncoder != nullptr) {
         s.layout.makePattern(s.pattern);
