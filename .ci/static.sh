@@ -83,7 +83,7 @@ cppcheck_pid=$!
 # - The generated tables are read without the static analyzer.
 wasm_sysroot=$(em-config CACHE 2>/dev/null)/sysroot
 wasm_line="-- -std=c++20 --target=wasm32-unknown-emscripten -msimd128 -DEMSCRIPTEN -D_LIBCPP_ABI_VERSION=2
-  --sysroot=$wasm_sysroot -Xclang -iwithsysroot/include/compat -Icodec/src -Icodec/include
+  --sysroot=$wasm_sysroot -Xclang -iwithsysroot/include/compat -Icodec/src -Icodec/kernels/common -Icodec/include
   -I$build/codec/include"
 jobs=$build/clang-tidy.jobs
 : >"$jobs"
@@ -91,6 +91,7 @@ count=0
 for unit in "${units[@]}"; do
   case $unit in
   tests/windows/*) continue ;;
+  examples/vel-cxx17-example.cpp) line="$unit -- -std=c++17 -Icodec/include -I$build/codec/include" ;;
   examples/*) line="$unit -- -std=c++20 -Icodec/include -I$build/codec/include" ;;
   codec/kernels/neon/*) line="--extra-arg=--target=aarch64-linux-gnu $unit" ;;
   codec/kernels/wasm_simd128/*)

@@ -447,9 +447,9 @@ std::array<std::int64_t, shiftCount> TextStatistics::costs(Language language) co
         if (models[l] == nullptr) {
             continue;
         }
-        const auto costs = costsUnder(*models[l], present, head_, complete);
+        const auto under = costsUnder(*models[l], present, head_, complete);
         for (std::size_t shift = 0; shift < best.size(); ++shift) {
-            best[shift] = std::min(best[shift], costs[shift]);
+            best[shift] = std::min(best[shift], under[shift]);
         }
     }
     return best;

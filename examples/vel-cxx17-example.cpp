@@ -17,11 +17,11 @@ int main() {
     vel_encoder* encoder = nullptr;
     vel_decoder* decoder = nullptr;
     if (vel_status status = vel_encoder_new(&encoding, &encoder); status != VEL_OK) {
-        std::fprintf(stderr, "vel-cxx17-example: %s\n", vel_status_text(status));
+        static_cast<void>(std::fprintf(stderr, "vel-cxx17-example: %s\n", vel_status_text(status)));
         return 1;
     }
     if (vel_status status = vel_decoder_new(&decoding, &decoder); status != VEL_OK) {
-        std::fprintf(stderr, "vel-cxx17-example: %s\n", vel_status_text(status));
+        static_cast<void>(std::fprintf(stderr, "vel-cxx17-example: %s\n", vel_status_text(status)));
         vel_encoder_free(encoder);
         return 1;
     }

@@ -5,11 +5,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The members are read by the library. */
 typedef struct vel_encoder_settings {
-    int64_t shift;
-    int64_t group_size;
-    int64_t line_size;
-    const char* kernel;
+    int64_t shift;       /* cppcheck-suppress unusedStructMember */
+    int64_t group_size;  /* cppcheck-suppress unusedStructMember */
+    int64_t line_size;   /* cppcheck-suppress unusedStructMember */
+    const char* kernel;  /* cppcheck-suppress unusedStructMember */
 } vel_encoder_settings;
 
 int vel_encode(const char* text, size_t text_size, const vel_encoder_settings* settings, char* out, size_t out_size,

@@ -42,13 +42,14 @@ static_assert(format::codeOfByte(' ') == format::spaceCode && format::codeOfByte
 // The code of every byte, worked out when compiling: a coder is made in a
 // few hundred nanoseconds, not the microseconds of a search of the alphabet
 // per byte.
-constexpr auto codeOfEveryByte = [] {
+constexpr std::array<std::int64_t, 256> codesOfEveryByte() {
     std::array<std::int64_t, 256> codes{};
     for (unsigned byte = 0; byte < codes.size(); ++byte) {
         codes[byte] = format::codeOfByte(byte);
     }
     return codes;
-}();
+}
+constexpr auto codeOfEveryByte = codesOfEveryByte();
 
 static_assert(layout::overrun <= kernels::encodeOverrun, "the scratch digits have room for the layout's reads");
 static_assert(kernels::encodeOverrun <= encoderSlack);

@@ -157,17 +157,23 @@ VEL_API uint64_t vel_decoded_size_bound(uint64_t input_size);
 /* The same bounds as constant expressions, for an array's size where the
    input size and the settings are constants (each argument may be read more
    than once; for sizes whose bound fits in size_t, as an array's does). */
-#define VEL_ENCODED_SIZE_BOUND(input_size, group_size, line_size)                                           \
-    ((size_t)(input_size) == 0                                                                               \
-         ? (size_t)VEL_ENCODER_SLACK                                                                         \
-         : 2 * (size_t)(input_size) +                                                                        \
-               ((group_size) > 0                                                                             \
-                    ? (2 * (size_t)(input_size) - 1) / (size_t)(group_size) +                                \
-                          ((line_size) > 0 ? (2 * (size_t)(input_size) - 1) / (size_t)(group_size) /        \
-                                                 (size_t)(line_size)                                         \
-                                           : 0)                                                              \
-                    : ((line_size) > 0 ? (2 * (size_t)(input_size) - 1) / (size_t)(line_size) : 0)) +       \
+/* A divisor of the bound, never zero: the terms that divide by a size are
+   taken only when it is positive. */
+#define VEL_BOUND_DIVISOR_(size) ((size) > 0 ? (size_t)(size) : (size_t)1)
+#define VEL_ENCODED_SIZE_BOUND(input_size, group_size, line_size)                                          \
+    ((size_t)(input_size) == 0                                                                              \
+         ? (size_t)VEL_ENCODER_SLACK                                                                        \
+         : 2 * (size_t)(input_size) +                                                                       \
+               ((group_size) > 0 ? (2 * (size_t)(input_size) - 1) / VEL_BOUND_DIVISOR_(group_size) +       \
+                                       ((line_size) > 0 ? (2 * (size_t)(input_size) - 1) /                  \
+                                                              VEL_BOUND_DIVISOR_(group_size) /              \
+                                                              VEL_BOUND_DIVISOR_(line_size)                 \
+                                                        : 0)                                                \
+                                 : ((line_size) > 0                                                         \
+                                        ? (2 * (size_t)(input_size) - 1) / VEL_BOUND_DIVISOR_(line_size)    \
+                                        : 0)) +                                                             \
                (size_t)VEL_ENCODER_SLACK)
+
 #define VEL_DECODED_SIZE_BOUND(input_size) ((size_t)(input_size) / 2 + (size_t)VEL_DECODER_SLACK)
 
 typedef struct vel_encoder vel_encoder;
